@@ -263,6 +263,9 @@ bool enableWindow(Window* w, bool enable);
 HWND topLevelOf(HWND h);
 bool isDescendant(HWND ancestor, HWND h);
 void raise(HWND h);
+void placeTop(Window& w);  // the top of its band: topmost windows stay above the others
+void removeFrom(std::vector<HWND>& list, HWND h);
+void killFocus();  // the focus leaves the program's windows
 RECT insets(DWORD style, DWORD exStyle);
 RECT screenRect(const Window& w);
 RECT clientArea(const Window& w);  // {0,0,w,h}

@@ -1,0 +1,196 @@
+// The message queue and the message loop of the program's thread.
+// - SendMessageA calls the window procedure directly and returns its result;
+//   a handle that names no window fails with ERROR_INVALID_WINDOW_HANDLE.
+// - PostMessageA queues the message and returns at once; a NULL window makes a
+//   thread message, which DispatchMessageA hands to no window.
+// - GetMessageA waits for a message for the window (or its children), for the
+//   thread only (-1), or for any; with a range, only messages inside it. It
+//   returns 0 for WM_QUIT and -1 on error. WM_QUIT, from PostQuitMessage, comes
+//   only when nothing else is waiting.
+// - TranslateMessage turns a key-down message into WM_CHAR/WM_SYSCHAR, posted
+//   so that the character is the next message taken.
+
+#include <string>
+
+#include "sim/machine.h"
+
+namespace sim::detail {
+
+LRESULT deliver(Window* w, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (!w || w->destroyed) return 0;
+  if (w->ours && g->logging) g->deliveries.push_back(Delivery{w->handle, message, wParam, lParam});
+  return callProc(w->proc, w->handle, message, wParam, lParam);
+}
+
+LRESULT sendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  Window* w = live(hwnd);
+  if (!w) {
+    g->lastError = ERROR_INVALID_WINDOW_HANDLE;
+    return 0;
+  }
+  return deliver(w, message, wParam, lParam);
+}
+
+bool postMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (hwnd) {
+    Window* w = live(hwnd);
+    if (!w) {
+      g->lastError = ERROR_INVALID_WINDOW_HANDLE;
+      return false;
+    }
+    if (!w->ours) return true;  // another program's queue: not ours to model
+  }
+  Posted p;
+  p.msg = MSG{hwnd, message, wParam, lParam, g->clock, POINT{0, 0}};
+  g->queue.push_back(p);
+  return true;
+}
+
+void postInput(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
+               const std::array<BYTE, 256>& keys) {
+  Posted p;
+  p.msg = MSG{hwnd, message, wParam, lParam, g->clock, POINT{0, 0}};
+  p.input = true;
+  p.keys = keys;
+  g->queue.push_back(p);
+}
+
+bool takeMessage(MSG* msg, HWND filter, UINT min, UINT max, bool remove, bool allowQuit) {
+  Machine& m = *g;
+  const bool threadOnly = filter == reinterpret_cast<HWND>(-1);
+  for (auto it = m.queue.begin(); it != m.queue.end(); ++it) {
+    const MSG& q = it->msg;
+    if (threadOnly) {
+      if (q.hwnd) continue;
+    } else if (filter && q.hwnd != filter && !isDescendant(filter, q.hwnd)) {
+      continue;
+    }
+    if ((min || max) && (q.message < min || q.message > max)) continue;
+    *msg = q;
+    if (remove) {
+      if (it->input) m.threadKeys = it->keys;
+      m.queue.erase(it);
+    }
+    return true;
+  }
+  if (allowQuit && m.quitPending) {
+    *msg = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(m.quitCode), 0, m.clock, POINT{0, 0}};
+    if (remove) m.quitPending = false;
+    return true;
+  }
+  return false;
+}
+
+bool translateMessage(const MSG* msg) {
+  if (!msg) return false;
+  const UINT t = msg->message;
+  if (t != WM_KEYDOWN && t != WM_KEYUP && t != WM_SYSKEYDOWN && t != WM_SYSKEYUP) return false;
+  if (t == WM_KEYDOWN || t == WM_SYSKEYDOWN) {
+    const int ch = charFor(static_cast<BYTE>(msg->wParam), g->threadKeys);
+    if (ch >= 0) {
+      // The character comes next, ahead of anything posted earlier.
+      Posted p;
+      p.msg = MSG{msg->hwnd,
+                  t == WM_KEYDOWN ? static_cast<UINT>(WM_CHAR) : static_cast<UINT>(WM_SYSCHAR),
+                  static_cast<WPARAM>(ch),
+                  msg->lParam,
+                  g->clock,
+                  POINT{0, 0}};
+      g->queue.push_front(p);
+    }
+  }
+  return true;
+}
+
+LRESULT dispatchMessage(const MSG* msg) {
+  if (!msg || !msg->hwnd) return 0;  // a thread message goes nowhere
+  Window* w = live(msg->hwnd);
+  if (!w) {
+    g->lastError = ERROR_INVALID_WINDOW_HANDLE;
+    return 0;
+  }
+  return deliver(w, msg->message, msg->wParam, msg->lParam);
+}
+
+}  // namespace sim::detail
+
+using namespace sim::detail;
+
+LRESULT WINAPI SendMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  log("SendMessageA", {H(hwnd), message, static_cast<intptr_t>(wParam), lParam});
+  M();
+  return sendMessage(hwnd, message, wParam, lParam);
+}
+
+BOOL WINAPI PostMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  log("PostMessageA", {H(hwnd), message, static_cast<intptr_t>(wParam), lParam});
+  return postMessage(hwnd, message, wParam, lParam) ? TRUE : FALSE;
+}
+
+namespace {
+
+// The program ended or failed: nothing it does may carry on as if it had not.
+void stopIfOver() {
+  if (g->failure) throw sim::Failure(*g->failure);
+}
+
+}  // namespace
+
+BOOL WINAPI GetMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax) {
+  log("GetMessageA", {H(hwnd), filterMin, filterMax});
+  Machine& m = M();
+  stopIfOver();
+  if (m.failGetMessage) {
+    m.failGetMessage = false;
+    m.lastError = ERROR_NOT_ENOUGH_MEMORY;
+    return -1;
+  }
+  if (!msg || (hwnd && hwnd != reinterpret_cast<HWND>(-1) && !live(hwnd))) {
+    m.lastError = msg ? ERROR_INVALID_WINDOW_HANDLE : ERROR_INVALID_PARAMETER;
+    return -1;
+  }
+  for (;;) {
+    if (takeMessage(msg, hwnd, filterMin, filterMax, true, true)) {
+      return msg->message == WM_QUIT ? FALSE : TRUE;
+    }
+    if (m.idle.empty()) {
+      fail("the program would wait forever: GetMessageA found no message and no idle step is left");
+    }
+    auto step = std::move(m.idle.front());
+    m.idle.pop_front();
+    try {
+      step();
+    } catch (const std::exception& e) {
+      fail(std::string("an idle step failed: ") + e.what());
+    }
+    stopIfOver();
+  }
+}
+
+BOOL WINAPI PeekMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeMsg) {
+  log("PeekMessageA", {H(hwnd), filterMin, filterMax, removeMsg});
+  M();
+  stopIfOver();
+  if (!msg) return FALSE;
+  return takeMessage(msg, hwnd, filterMin, filterMax, (removeMsg & PM_REMOVE) != 0, true) ? TRUE
+                                                                                          : FALSE;
+}
+
+BOOL WINAPI TranslateMessage(const MSG* msg) {
+  log("TranslateMessage", {msg ? H(msg->hwnd) : 0, msg ? static_cast<intptr_t>(msg->message) : 0});
+  M();
+  return translateMessage(msg) ? TRUE : FALSE;
+}
+
+LRESULT WINAPI DispatchMessageA(const MSG* msg) {
+  log("DispatchMessageA", {msg ? H(msg->hwnd) : 0, msg ? static_cast<intptr_t>(msg->message) : 0});
+  M();
+  return dispatchMessage(msg);
+}
+
+void WINAPI PostQuitMessage(int exitCode) {
+  log("PostQuitMessage", {exitCode});
+  Machine& m = M();
+  m.quitPending = true;
+  m.quitCode = exitCode;
+}

@@ -1,0 +1,70 @@
+// The simulated process and the machine it runs on.
+// - GetLastError is the calling thread's last-error code: a failing call sets
+//   it, and most calls that succeed leave it as it was.
+// - ExitProcess does not return; here it ends the simulated process and the
+//   driver returns its exit code, the test runner carries on.
+// - Sleep and GetTickCount share one millisecond clock that moves only when
+//   the program sleeps or the test moves it.
+// - GetModuleHandleA(NULL) is the program's own module; other names fail with
+//   ERROR_MOD_NOT_FOUND.
+
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+#include "sim/machine.h"
+
+namespace sim::detail {
+
+Machine* g = nullptr;
+
+Machine& M() {
+  if (!g) throw std::logic_error("a Win32 function was called while no sim::Desktop exists");
+  return *g;
+}
+
+void fail(const std::string& what) {
+  if (g && !g->failure) g->failure = what;
+  throw Failure(what);
+}
+
+void fault(const std::string& what) {
+  if (g) g->faults.push_back(what);
+}
+
+void log(const char* fn, std::initializer_list<intptr_t> args, std::string_view text) {
+  Machine& m = M();
+  if (m.logging) m.calls.push_back(Call{fn, std::vector<intptr_t>(args), std::string(text)});
+}
+
+}  // namespace sim::detail
+
+using namespace sim::detail;
+
+DWORD WINAPI GetLastError() { return M().lastError; }
+void WINAPI SetLastError(DWORD code) { M().lastError = code; }
+
+void WINAPI ExitProcess(UINT exitCode) {
+  log("ExitProcess", {static_cast<intptr_t>(exitCode)});
+  throw sim::ProcessExit(exitCode);
+}
+
+void WINAPI Sleep(DWORD milliseconds) {
+  log("Sleep", {static_cast<intptr_t>(milliseconds)});
+  M().clock += milliseconds;
+}
+
+DWORD WINAPI GetTickCount() {
+  log("GetTickCount", {});
+  return M().clock;
+}
+
+HMODULE WINAPI GetModuleHandleA(LPCSTR name) {
+  log("GetModuleHandleA", {}, name ? name : "");
+  M();
+  if (!name) return reinterpret_cast<HMODULE>(kProgramModule);
+  g->lastError = ERROR_MOD_NOT_FOUND;
+  return nullptr;
+}
+
+int WINAPI lstrlenA(LPCSTR text) { return text ? static_cast<int>(std::strlen(text)) : 0; }
