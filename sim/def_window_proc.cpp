@@ -135,9 +135,8 @@ LRESULT WINAPI DefWindowProcA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
 
 int WINAPI GetWindowTextA(HWND hwnd, LPSTR buffer, int size) {
   log("GetWindowTextA", {H(hwnd), size});
-  Window* w = live(hwnd);
+  Window* w = liveOrError(hwnd);
   if (!w) {
-    g->lastError = ERROR_INVALID_WINDOW_HANDLE;
     if (buffer && size > 0) buffer[0] = '\0';
     return 0;
   }
@@ -151,21 +150,15 @@ int WINAPI GetWindowTextA(HWND hwnd, LPSTR buffer, int size) {
 
 int WINAPI GetWindowTextLengthA(HWND hwnd) {
   log("GetWindowTextLengthA", {H(hwnd)});
-  Window* w = live(hwnd);
-  if (!w) {
-    g->lastError = ERROR_INVALID_WINDOW_HANDLE;
-    return 0;
-  }
+  Window* w = liveOrError(hwnd);
+  if (!w) return 0;
   if (w->ours) return static_cast<int>(sendMessage(hwnd, WM_GETTEXTLENGTH, 0, 0));
   return static_cast<int>(w->text.size());
 }
 
 BOOL WINAPI SetWindowTextA(HWND hwnd, LPCSTR text) {
   log("SetWindowTextA", {H(hwnd)}, text ? text : "");
-  Window* w = live(hwnd);
-  if (!w) {
-    g->lastError = ERROR_INVALID_WINDOW_HANDLE;
-    return FALSE;
-  }
+  Window* w = liveOrError(hwnd);
+  if (!w) return FALSE;
   return sendMessage(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text)) ? TRUE : FALSE;
 }

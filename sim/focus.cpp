@@ -101,11 +101,8 @@ HWND setFocus(HWND hwnd) {
     killFocus();
     return old;
   }
-  Window* w = live(hwnd);
-  if (!w) {
-    m.lastError = ERROR_INVALID_WINDOW_HANDLE;
-    return nullptr;
-  }
+  Window* w = liveOrError(hwnd);
+  if (!w) return nullptr;
   if (!w->ours) {
     m.lastError = ERROR_ACCESS_DENIED;
     return nullptr;
@@ -198,11 +195,8 @@ BOOL WINAPI IsWindowEnabled(HWND hwnd) {
 
 BOOL WINAPI EnableWindow(HWND hwnd, BOOL enable) {
   log("EnableWindow", {H(hwnd), enable});
-  Window* w = live(hwnd);
-  if (!w) {
-    g->lastError = ERROR_INVALID_WINDOW_HANDLE;
-    return FALSE;
-  }
+  Window* w = liveOrError(hwnd);
+  if (!w) return FALSE;
   return enableWindow(w, enable != FALSE) ? TRUE : FALSE;
 }
 
@@ -214,11 +208,8 @@ BOOL WINAPI IsIconic(HWND hwnd) {
 
 BOOL WINAPI ShowWindow(HWND hwnd, int command) {
   log("ShowWindow", {H(hwnd), command});
-  Window* w = live(hwnd);
-  if (!w) {
-    g->lastError = ERROR_INVALID_WINDOW_HANDLE;
-    return FALSE;
-  }
+  Window* w = liveOrError(hwnd);
+  if (!w) return FALSE;
   return showWindow(w, command) ? TRUE : FALSE;
 }
 

@@ -176,21 +176,15 @@ bool setWindowPos(Window* w, HWND after, int x, int y, int cx, int cy, UINT flag
 
 BOOL WINAPI SetWindowPos(HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT flags) {
   log("SetWindowPos", {H(hwnd), H(after), x, y, cx, cy, flags});
-  Window* w = live(hwnd);
-  if (!w) {
-    g->lastError = ERROR_INVALID_WINDOW_HANDLE;
-    return FALSE;
-  }
+  Window* w = liveOrError(hwnd);
+  if (!w) return FALSE;
   return setWindowPos(w, after, x, y, cx, cy, flags) ? TRUE : FALSE;
 }
 
 BOOL WINAPI MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint) {
   log("MoveWindow", {H(hwnd), x, y, width, height, repaint});
-  Window* w = live(hwnd);
-  if (!w) {
-    g->lastError = ERROR_INVALID_WINDOW_HANDLE;
-    return FALSE;
-  }
+  Window* w = liveOrError(hwnd);
+  if (!w) return FALSE;
   return setWindowPos(w, nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE) ? TRUE
                                                                                       : FALSE;
 }

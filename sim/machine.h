@@ -234,9 +234,10 @@ void fault(const std::string& what);
 void log(const char* fn, std::initializer_list<intptr_t> args, std::string_view text = {});
 inline intptr_t H(const void* handle) { return reinterpret_cast<intptr_t>(handle); }
 
-Window* win(HWND h);      // any window ever made, or null
-Window* live(HWND h);     // a window that is not destroyed, or null
-Window* ourLive(HWND h);  // a live window of the program's thread
+Window* win(HWND h);          // any window ever made, or null
+Window* live(HWND h);         // a window that is not destroyed, or null
+Window* liveOrError(HWND h);  // live(h), or null with ERROR_INVALID_WINDOW_HANDLE set
+Window* ourLive(HWND h);      // a live window of the program's thread
 HWND handleOf(std::size_t index);
 Window& newWindow();
 

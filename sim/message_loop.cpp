@@ -23,21 +23,15 @@ LRESULT deliver(Window* w, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT sendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  Window* w = live(hwnd);
-  if (!w) {
-    g->lastError = ERROR_INVALID_WINDOW_HANDLE;
-    return 0;
-  }
+  Window* w = liveOrError(hwnd);
+  if (!w) return 0;
   return deliver(w, message, wParam, lParam);
 }
 
 bool postMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (hwnd) {
-    Window* w = live(hwnd);
-    if (!w) {
-      g->lastError = ERROR_INVALID_WINDOW_HANDLE;
-      return false;
-    }
+    Window* w = liveOrError(hwnd);
+    if (!w) return false;
     if (!w->ours) return true;  // another program's queue: not ours to model
   }
   Posted p;
@@ -104,11 +98,8 @@ bool translateMessage(const MSG* msg) {
 
 LRESULT dispatchMessage(const MSG* msg) {
   if (!msg || !msg->hwnd) return 0;  // a thread message goes nowhere
-  Window* w = live(msg->hwnd);
-  if (!w) {
-    g->lastError = ERROR_INVALID_WINDOW_HANDLE;
-    return 0;
-  }
+  Window* w = liveOrError(msg->hwnd);
+  if (!w) return 0;
   return deliver(w, msg->message, msg->wParam, msg->lParam);
 }
 

@@ -95,11 +95,8 @@ LRESULT WINAPI CallWindowProcA(WNDPROC proc, HWND hwnd, UINT message, WPARAM wPa
 namespace {
 
 LONG_PTR getLong(HWND hwnd, int index) {
-  Window* w = live(hwnd);
-  if (!w) {
-    g->lastError = ERROR_INVALID_WINDOW_HANDLE;
-    return 0;
-  }
+  Window* w = liveOrError(hwnd);
+  if (!w) return 0;
   switch (index) {
     case GWLP_WNDPROC:
       return reinterpret_cast<LONG_PTR>(cookieFor(w->proc));
@@ -127,11 +124,8 @@ LONG_PTR getLong(HWND hwnd, int index) {
 }
 
 LONG_PTR setLong(HWND hwnd, int index, LONG_PTR value) {
-  Window* w = live(hwnd);
-  if (!w) {
-    g->lastError = ERROR_INVALID_WINDOW_HANDLE;
-    return 0;
-  }
+  Window* w = liveOrError(hwnd);
+  if (!w) return 0;
   if (!w->ours) {
     g->lastError = ERROR_ACCESS_DENIED;
     return 0;

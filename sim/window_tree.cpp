@@ -39,6 +39,14 @@ Window* live(HWND h) {
   return w && w->alive() ? w : nullptr;
 }
 
+// The opening of most calls that take a window: a handle that names no live
+// window fails the call with ERROR_INVALID_WINDOW_HANDLE.
+Window* liveOrError(HWND h) {
+  Window* w = live(h);
+  if (!w && g) g->lastError = ERROR_INVALID_WINDOW_HANDLE;
+  return w;
+}
+
 Window* ourLive(HWND h) {
   Window* w = live(h);
   return w && w->ours ? w : nullptr;
@@ -291,11 +299,8 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
   }
   Window* p = nullptr;
   if (parent && parent != HWND_MESSAGE) {
-    p = live(parent);
-    if (!p) {
-      m.lastError = ERROR_INVALID_WINDOW_HANDLE;
-      return nullptr;
-    }
+    p = liveOrError(parent);
+    if (!p) return nullptr;
   }
   if ((style & WS_CHILD) && !p) {
     m.lastError = ERROR_TLW_WITH_WSCHILD;
@@ -366,11 +371,8 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
 
 BOOL WINAPI DestroyWindow(HWND hwnd) {
   log("DestroyWindow", {H(hwnd)});
-  Window* w = live(hwnd);
-  if (!w) {
-    g->lastError = ERROR_INVALID_WINDOW_HANDLE;
-    return FALSE;
-  }
+  Window* w = liveOrError(hwnd);
+  if (!w) return FALSE;
   if (!w->ours) {
     g->lastError = ERROR_ACCESS_DENIED;
     return FALSE;
@@ -390,11 +392,8 @@ BOOL WINAPI IsChild(HWND parent, HWND hwnd) {
 
 HWND WINAPI GetParent(HWND hwnd) {
   log("GetParent", {H(hwnd)});
-  Window* w = live(hwnd);
-  if (!w) {
-    g->lastError = ERROR_INVALID_WINDOW_HANDLE;
-    return nullptr;
-  }
+  Window* w = liveOrError(hwnd);
+  if (!w) return nullptr;
   if (w->isChild()) return w->parent;
   if (w->style & WS_POPUP) return w->owner;
   return nullptr;
@@ -423,11 +422,8 @@ HWND WINAPI GetDesktopWindow() { return reinterpret_cast<HWND>(kWindowBase - 4);
 
 HWND WINAPI GetWindow(HWND hwnd, UINT command) {
   log("GetWindow", {H(hwnd), command});
-  Window* w = live(hwnd);
-  if (!w) {
-    g->lastError = ERROR_INVALID_WINDOW_HANDLE;
-    return nullptr;
-  }
+  Window* w = liveOrError(hwnd);
+  if (!w) return nullptr;
   const std::vector<HWND>& sib =
       w->isChild() && live(w->parent) ? live(w->parent)->children : g->zOrder;
   auto it = std::find(sib.begin(), sib.end(), hwnd);
@@ -454,11 +450,8 @@ HWND WINAPI GetWindow(HWND hwnd, UINT command) {
 
 HWND WINAPI GetDlgItem(HWND dialog, int id) {
   log("GetDlgItem", {H(dialog), id});
-  Window* w = live(dialog);
-  if (!w) {
-    g->lastError = ERROR_INVALID_WINDOW_HANDLE;
-    return nullptr;
-  }
+  Window* w = liveOrError(dialog);
+  if (!w) return nullptr;
   for (HWND c : w->children) {
     if (Window* cw = live(c); cw && cw->id == static_cast<UINT_PTR>(static_cast<unsigned>(id)))
       return c;
@@ -468,10 +461,7 @@ HWND WINAPI GetDlgItem(HWND dialog, int id) {
 
 int WINAPI GetDlgCtrlID(HWND hwnd) {
   log("GetDlgCtrlID", {H(hwnd)});
-  Window* w = live(hwnd);
-  if (!w) {
-    g->lastError = ERROR_INVALID_WINDOW_HANDLE;
-    return 0;
-  }
+  Window* w = liveOrError(hwnd);
+  if (!w) return 0;
   return w->isChild() ? static_cast<int>(w->id) : 0;
 }
