@@ -92,7 +92,8 @@ struct Window {
 
 struct Posted {
   MSG msg{};
-  bool input = false;  // carries the key state of its moment
+  bool input = false;     // carries the key state of its moment
+  bool hardware = false;  // a keyboard input message: served after the posted ones
   std::array<BYTE, 256> keys{};
 };
 

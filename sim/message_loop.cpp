@@ -5,11 +5,13 @@
 //   thread message, which DispatchMessageA hands to no window.
 // - GetMessageA waits for a message for the window (or its children), for the
 //   thread only (-1), or for any; with a range, only messages inside it. It
-//   returns 0 for WM_QUIT and -1 on error. WM_QUIT, from PostQuitMessage, comes
-//   only when nothing else is waiting.
+//   returns 0 for WM_QUIT and -1 on error. Posted messages are served before
+//   input (keyboard) messages, whatever their order of arrival; WM_QUIT, from
+//   PostQuitMessage, comes only when nothing else is waiting.
 // - TranslateMessage turns a key-down message into WM_CHAR/WM_SYSCHAR, posted
 //   so that the character is the next message taken.
 
+#include <algorithm>
 #include <string>
 
 #include "sim/machine.h"
@@ -45,6 +47,7 @@ void postInput(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
   Posted p;
   p.msg = MSG{hwnd, message, wParam, lParam, g->clock, POINT{0, 0}};
   p.input = true;
+  p.hardware = true;
   p.keys = keys;
   g->queue.push_back(p);
 }
@@ -52,15 +55,25 @@ void postInput(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
 bool takeMessage(MSG* msg, HWND filter, UINT min, UINT max, bool remove, bool allowQuit) {
   Machine& m = *g;
   const bool threadOnly = filter == reinterpret_cast<HWND>(-1);
-  for (auto it = m.queue.begin(); it != m.queue.end(); ++it) {
-    const MSG& q = it->msg;
+  auto wanted = [&](const Posted& p) {
+    const MSG& q = p.msg;
     if (threadOnly) {
-      if (q.hwnd) continue;
+      if (q.hwnd) return false;
     } else if (filter && q.hwnd != filter && !isDescendant(filter, q.hwnd)) {
-      continue;
+      return false;
     }
-    if ((min || max) && (q.message < min || q.message > max)) continue;
-    *msg = q;
+    return !(min || max) || (q.message >= min && q.message <= max);
+  };
+  // Posted messages first, then input: a message posted after a key press is
+  // still taken before it.
+  auto it = std::find_if(m.queue.begin(), m.queue.end(),
+                         [&](const Posted& p) { return !p.hardware && wanted(p); });
+  if (it == m.queue.end()) {
+    it = std::find_if(m.queue.begin(), m.queue.end(),
+                      [&](const Posted& p) { return p.hardware && wanted(p); });
+  }
+  if (it != m.queue.end()) {
+    *msg = it->msg;
     if (remove) {
       if (it->input) m.threadKeys = it->keys;
       m.queue.erase(it);

@@ -1,4 +1,4 @@
-// The simulated message queue and process: quit rules, idle steps, failures,
+// The simulated message queue and process: posted before input, quit rules, idle steps, failures,
 // exit codes, and the characters TranslateMessage makes.
 #include <gtest/gtest.h>
 
@@ -45,6 +45,14 @@ TEST_F(MessageLoop, PeekWithoutRemoveKeepsTheQuitFlag) {
   ASSERT_EQ(GetMessageA(&msg, nullptr, 0, 0), FALSE);
   EXPECT_EQ(msg.wParam, 9u);
   EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE));
+}
+
+TEST_F(MessageLoop, PostedMessagesAreTakenBeforeKeyboardInputThatCameEarlier) {
+  HWND a = MakeTopLevel("A");
+  ShowWindow(a, SW_SHOW);
+  desk.press('Q');
+  PostMessageA(a, WM_USER, 0, 0);
+  EXPECT_EQ(Drain(), (std::vector<UINT>{WM_USER, WM_KEYDOWN, WM_KEYUP}));
 }
 
 TEST_F(MessageLoop, AThreadMessageIsDispatchedNowhere) {
