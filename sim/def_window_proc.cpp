@@ -3,7 +3,9 @@
 //   window; SC_CLOSE sends WM_CLOSE unless the class has CS_NOCLOSE; Alt+F4
 //   becomes SC_CLOSE to the top-level window.
 // - WM_GETTEXT copies at most wParam - 1 characters and a terminating NUL and
-//   returns the count copied; WM_GETTEXTLENGTH returns the text's length.
+//   returns the count copied; WM_GETTEXTLENGTH returns at least the text's
+//   length, and may return more (room for double-byte characters): a switch of
+//   the Desktop makes it do so.
 // - GetWindowTextA sends WM_GETTEXT to a window of the program's thread; for
 //   another program's window it reads the text without sending anything.
 // - WM_CTLCOLOR* answers the system colours and brushes.
@@ -62,7 +64,7 @@ LRESULT defWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       return static_cast<LRESULT>(n);
     }
     case WM_GETTEXTLENGTH:
-      return static_cast<LRESULT>(w->text.size());
+      return static_cast<LRESULT>(w->text.size() * (g->textLengthOverstated ? 2 : 1));
     case WM_SETICON: {
       HICON icon = reinterpret_cast<HICON>(lParam);
       HICON old;
@@ -153,7 +155,7 @@ int WINAPI GetWindowTextLengthA(HWND hwnd) {
   Window* w = liveOrError(hwnd);
   if (!w) return 0;
   if (w->ours) return static_cast<int>(sendMessage(hwnd, WM_GETTEXTLENGTH, 0, 0));
-  return static_cast<int>(w->text.size());
+  return static_cast<int>(defWindowProc(hwnd, WM_GETTEXTLENGTH, 0, 0));
 }
 
 BOOL WINAPI SetWindowTextA(HWND hwnd, LPCSTR text) {

@@ -136,6 +136,10 @@ class Desktop {
   std::vector<HWND> createdWindows() const;       // every window the program created, in order
   std::string className(HWND) const;
   std::string text(HWND) const;  // window text (an edit's text), without sending messages
+  // On: WM_GETTEXTLENGTH answers twice the text's length, as Windows may when it
+  // leaves room for double-byte characters (the answer is only ever at least the
+  // length). Off for a fresh Desktop.
+  void setTextLengthOverstated(bool on);
   DWORD style(HWND) const;
   DWORD exStyle(HWND) const;
   RECT windowRect(HWND) const;  // screen coordinates

@@ -187,6 +187,7 @@ struct Machine {
   HWND foreground = nullptr;
   HWND focus = nullptr;
   int createCalls = 0;
+  bool textLengthOverstated = false;
   // messages
   std::deque<Posted> queue;
   bool quitPending = false;

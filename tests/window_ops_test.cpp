@@ -32,12 +32,17 @@ TEST_F(WindowOpsTest, ReadContentGivesAnExactCopyOrNothing) {
   };
   ThenClose([&] {
     EXPECT_FALSE(ReadContent(kMainForm, kEdit1));  // an empty box gives no copy at all
-    for (const std::string& text : cases) {
-      SetWindowTextA(Box(1), text.c_str());
-      TextCopy copy = ReadContent(kMainForm, kEdit1);
-      ASSERT_TRUE(copy);
-      EXPECT_EQ(copy.length(), text.size());
-      EXPECT_EQ(std::memcmp(copy.get(), text.c_str(), text.size() + 1), 0);
+    // Windows may report a length larger than the text; the copy is still exact.
+    for (const bool overstated : {false, true}) {
+      desk.setTextLengthOverstated(overstated);
+      for (const std::string& text : cases) {
+        SCOPED_TRACE(overstated ? "length overstated" : "exact length");
+        SetWindowTextA(Box(1), text.c_str());
+        TextCopy copy = ReadContent(kMainForm, kEdit1);
+        ASSERT_TRUE(copy);
+        EXPECT_EQ(copy.length(), text.size());
+        EXPECT_EQ(std::memcmp(copy.get(), text.c_str(), text.size() + 1), 0);
+      }
     }
     // A hidden box keeps its text and can still be read.
     SetWindowTextA(Box(2), "hidden");
