@@ -42,7 +42,7 @@ void SlotHotkeySetup(EventRecord& /*record*/) {
   // Every key has been tried before the first refusal is shown.
   for (int i = 0; i < kSlotCount; ++i) {
     if (g_hotkeys[i] != 0) continue;
-    ShowMessageBox(kSlots[i].failure, 0);
+    ShowMessageBox(MessageText::Own(kSlots[i].failure), 0);
     SetVisible(kMainForm, kSlots[i].textBox, false);
   }
 }

@@ -4,6 +4,7 @@
 #include "app/keyboard.h"
 #include "app/slots.h"
 #include "desktop/hotkeys.h"
+#include "desktop/message_box.h"
 #include "desktop/win32.h"
 
 namespace vantrel {
@@ -160,7 +161,9 @@ int RunProgram() {
   AppendDecimal(out, end, static_cast<unsigned>(GetLastError()));
   Append(out, end, ".");
   *out = '\0';
-  MessageBoxA(nullptr, text, "Vantrel - run-time error", MB_ICONERROR);
+  // Our own words: shown readable on every system should any of them leave ASCII.
+  ShowTextBox(nullptr, text, TextCodePage::Own, "Vantrel - run-time error", TextCodePage::Own,
+              MB_ICONERROR);
   // The cleanup routines do not run after a fatal error.
   g_cleanupCount = 0;
   OrderlyShutdown(-1);

@@ -1,13 +1,58 @@
 #include "desktop/message_box.h"
 
+#include <cstdlib>
+
 namespace vantrel {
+namespace {
+
+bool IsAscii(const char* text) {
+  for (; *text; ++text) {
+    if (static_cast<unsigned char>(*text) >= 0x80) return false;
+  }
+  return true;
+}
+
+// A text converted to UTF-16 in a block of its own; null when the code page is not
+// there or memory ran out.
+class WideText {
+ public:
+  WideText(const char* text, UINT codePage) {
+    const int units = MultiByteToWideChar(codePage, 0, text, -1, nullptr, 0);
+    if (units <= 0) return;
+    wide_ = static_cast<WCHAR*>(std::malloc(static_cast<std::size_t>(units) * sizeof(WCHAR)));
+    if (wide_ && MultiByteToWideChar(codePage, 0, text, -1, wide_, units) != units) {
+      std::free(wide_);
+      wide_ = nullptr;
+    }
+  }
+  ~WideText() { std::free(wide_); }
+  WideText(const WideText&) = delete;
+  WideText& operator=(const WideText&) = delete;
+  const WCHAR* get() const { return wide_; }
+
+ private:
+  WCHAR* wide_ = nullptr;
+};
+
+UINT WindowsCodePage(TextCodePage codePage) {
+  return codePage == TextCodePage::Own ? kOwnCodePage : CP_ACP;
+}
+
+}  // namespace
 
 MessageText::MessageText(const char* text) : text_(text ? text : "") {}
 MessageText::MessageText(std::int32_t value) { SetDecimal(value); }
 MessageText::MessageText(std::int64_t value) { SetDecimal(value); }
 MessageText::MessageText(std::uint8_t value) { SetDecimal(value); }
 // "真" and "假" in code page 936.
-MessageText::MessageText(bool value) : text_(value ? "\xD5\xE6" : "\xBC\xD9") {}
+MessageText::MessageText(bool value)
+    : text_(value ? "\xD5\xE6" : "\xBC\xD9"), codePage_(TextCodePage::Own) {}
+
+MessageText MessageText::Own(const char* text) {
+  MessageText own(text);
+  own.codePage_ = TextCodePage::Own;
+  return own;
+}
 
 void MessageText::SetDecimal(std::int64_t value) {
   char digits[24];
@@ -61,10 +106,28 @@ UINT MessageBoxStyle(std::int32_t buttons) {
   return value | MB_TASKMODAL;
 }
 
+int ShowTextBox(HWND owner, const char* text, TextCodePage textCodePage, const char* caption,
+                TextCodePage captionCodePage, UINT style) {
+  // Through MessageBoxA the system would read code page 936 bytes in its own code
+  // page: 注册F6失败 becomes ×¢²áF6Ê§°Ü on a Western system.
+  const bool own = (textCodePage == TextCodePage::Own && !IsAscii(text)) ||
+                   (captionCodePage == TextCodePage::Own && !IsAscii(caption));
+  if (own) {
+    WideText wideText(text, WindowsCodePage(textCodePage));
+    WideText wideCaption(caption, WindowsCodePage(captionCodePage));
+    if (wideText.get() && wideCaption.get()) {
+      return MessageBoxW(owner, wideText.get(), wideCaption.get(), style);
+    }
+    // Without the conversion the bytes are still better shown than not.
+  }
+  return MessageBoxA(owner, text, caption, style);
+}
+
 std::int32_t ShowMessageBox(const MessageText& message, std::int32_t buttons, const char* caption,
                             MessageOwner owner) {
-  const int pressed = MessageBoxA(owner.hwnd(), message.c_str(),
-                                  caption ? caption : kDefaultCaption, MessageBoxStyle(buttons));
+  const int pressed = ShowTextBox(
+      owner.hwnd(), message.c_str(), message.codePage(), caption ? caption : kDefaultCaption,
+      caption ? TextCodePage::Ansi : TextCodePage::Own, MessageBoxStyle(buttons));
   switch (pressed) {
     case IDOK:
       return 0;

@@ -8,6 +8,12 @@
 
 namespace vantrel {
 
+// Which code page a text's bytes are in.
+enum class TextCodePage : std::uint8_t {
+  Ansi,  // the system's: texts the user typed or a caller hands over
+  Own,   // 936: the program's own texts, shown readable whatever the system's code page
+};
+
 // What a message box shows: a text as it is, or a value in its text form.
 class MessageText {
  public:
@@ -16,12 +22,17 @@ class MessageText {
   MessageText(std::int64_t value);  // NOLINT
   MessageText(std::uint8_t value);  // NOLINT: a byte shows unsigned
   MessageText(bool value);          // NOLINT: "真" or "假"
+  // One of the program's own texts, stored as code page 936 bytes.
+  static MessageText Own(const char* text);
   const char* c_str() const { return text_ ? text_ : buffer_; }
+  TextCodePage codePage() const { return codePage_; }
 
  private:
+  MessageText() = default;
   void SetDecimal(std::int64_t value);
   const char* text_ = nullptr;
   char buffer_[24] = {};
+  TextCodePage codePage_ = TextCodePage::Ansi;
 };
 
 // The owner of a box: none, one of the program's windows (by form; no owner when
@@ -42,13 +53,22 @@ class MessageOwner {
 
 // "信息：" in code page 936.
 inline constexpr char kDefaultCaption[] = "\xD0\xC5\xCF\xA2\xA3\xBA";
+inline constexpr UINT kOwnCodePage = 936;
 
 // The flags passed to MessageBoxA for a button value: task-modal unless system-modal.
 UINT MessageBoxStyle(std::int32_t buttons);
 // Shows the box and waits; answers 0 OK, 1 Cancel, 2 Abort, 3 Retry, 4 Ignore, 5 Yes,
-// 6 No, and 0 for anything else.
+// 6 No, and 0 for anything else. A given caption is in the system's code page; the
+// default caption is one of the program's own texts.
 std::int32_t ShowMessageBox(const MessageText& message, std::int32_t buttons,
                             const char* caption = nullptr,
                             MessageOwner owner = MessageOwner::None());
+
+// MessageBoxA with a text and a caption each in its code page. Own texts that are
+// not plain ASCII are shown through MessageBoxW, converted from code page 936, so
+// that they read the same on every system; everything else goes to MessageBoxA as
+// it is. Answers what the system answered.
+int ShowTextBox(HWND owner, const char* text, TextCodePage textCodePage, const char* caption,
+                TextCodePage captionCodePage, UINT style);
 
 }  // namespace vantrel

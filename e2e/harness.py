@@ -75,9 +75,11 @@ def _die_with_parent():
 def _decode_window(w):
     w["class"] = bytes.fromhex(w["class"]).decode("latin-1")
     w["title"] = bytes.fromhex(w["title"])
+    w["title_w"] = bytes.fromhex(w["title_w"]).decode("utf-16-le")  # what the user reads
     for c in w["children"]:
         c["class"] = bytes.fromhex(c["class"]).decode("latin-1")
         c["text"] = bytes.fromhex(c["text"])
+        c["text_w"] = bytes.fromhex(c["text_w"]).decode("utf-16-le")
         c["shown"] = bool(c["style"] & WS_VISIBLE)  # its own flag, whatever the parent's
     return w
 
@@ -102,12 +104,12 @@ class Dump:
 
 
 def refusal(key):
-    """The message shown when a key cannot be registered, in code page 936:
-    "注册" + key + "失败"."""
-    return b"\xd7\xa2\xb2\xe1" + key.encode("ascii") + b"\xca\xa7\xb0\xdc"
+    """The message a user reads when a key cannot be registered, whatever the
+    system's code page (Vantrel keeps it as code page 936 bytes)."""
+    return "注册%s失败" % key
 
 
-REFUSAL_CAPTION = b"\xd0\xc5\xcf\xa2\xa3\xba"  # "信息：" in code page 936
+REFUSAL_CAPTION = "信息："
 
 # Which text box each function key pastes.
 SLOT_BOXES = {"F1": 110, "F2": 120, "F3": 130, "F4": 140, "F5": 150,
@@ -166,10 +168,11 @@ class Receiver:
 
 
 def box_text(box):
-    """The message of a message box: the text of its visible static control
-    that has one (the icon is a static control without text)."""
-    texts = [c["text"] for c in box["children"]
-             if c["class"].lower() == "static" and c["text"] and c["shown"]]
+    """The message of a message box as the user reads it: the text of its
+    visible static control that has one (the icon is a static control without
+    text)."""
+    texts = [c["text_w"] for c in box["children"]
+             if c["class"].lower() == "static" and c["text_w"] and c["shown"]]
     return texts[0] if len(texts) == 1 else None
 
 
@@ -178,9 +181,11 @@ class WineDesktop:
     display, the server and every program started through it are gone
     afterwards, also when the test failed."""
 
-    def __init__(self, name, size=(1024, 768)):
+    def __init__(self, name, size=(1024, 768), env=None, prefix=None):
         self.name = name
         self.size = size
+        self.extra_env = env or {}  # e.g. the locale Wine takes its code page from
+        self.prefix = prefix or PREFIX
         self.procs = []
         self.xvfb = None
         self.display = None
@@ -206,8 +211,8 @@ class WineDesktop:
         os.makedirs(OUT_DIR, exist_ok=True)
         # Another run on the same prefix (a second ctest in this tree) would
         # share, and kill, our wineserver: take turns.
-        os.makedirs(os.path.dirname(PREFIX), exist_ok=True)
-        self.lock = open(PREFIX + ".lock", "w")
+        os.makedirs(os.path.dirname(self.prefix), exist_ok=True)
+        self.lock = open(self.prefix + ".lock", "w")
         wait_until(self._try_lock, "the Wine prefix to be free (another test run?)", timeout=900,
                    interval=0.5)
         self.work = tempfile.mkdtemp(prefix="vantrel-e2e-")
@@ -215,8 +220,9 @@ class WineDesktop:
         env = dict(os.environ)
         for key in ("WAYLAND_DISPLAY", "WINESERVER", "WINELOADER"):
             env.pop(key, None)
-        env.update(DISPLAY=":%d" % self.display, WINEPREFIX=PREFIX, WINEDEBUG="-all",
+        env.update(DISPLAY=":%d" % self.display, WINEPREFIX=self.prefix, WINEDEBUG="-all",
                    WINEDLLOVERRIDES="mscoree,mshtml=")
+        env.update(self.extra_env)
         self.env = env
         # A server left behind by a killed run would own this prefix.
         self._quiet([WINESERVER, "-k"])
@@ -412,12 +418,14 @@ class DesktopTest(unittest.TestCase):
     program of its own running."""
 
     desk = None
+    desktop_env = None     # extra environment for Wine (a locale, say)
+    desktop_prefix = None  # a Wine prefix of the class's own instead of the shared one
 
     @classmethod
     def setUpClass(cls):
         for old in glob.glob(os.path.join(OUT_DIR, "failed-%s.*.png" % cls.__name__)):
             os.remove(old)
-        cls.desk = WineDesktop(cls.__name__)
+        cls.desk = WineDesktop(cls.__name__, env=cls.desktop_env, prefix=cls.desktop_prefix)
         # Class cleanups run even when a subclass's setUpClass fails halfway.
         cls.addClassCleanup(cls.desk.close)
         cls.desk.__enter__()

@@ -35,7 +35,7 @@ class Hotkeys(harness.DesktopTest):
                 return (seen, boxes[0]) if len(boxes) == 1 else None
             seen, box = wait_until(box_shown, "the message for %s" % key)
             self.assertEqual(harness.box_text(box), refusal(key))
-            self.assertEqual(box["title"], harness.REFUSAL_CAPTION)
+            self.assertEqual(box["title_w"], harness.REFUSAL_CAPTION)
             main = seen.window(pid)
             self.assertFalse(main["visible"], "the window shows only after the messages")
             hidden = {c["id"] for c in main["children"] if not c["shown"]}

@@ -110,6 +110,7 @@ void Desktop::onMessageBox(std::function<int(const MessageBoxInfo&)> answer) {
 
 const std::vector<MessageBoxInfo>& Desktop::messageBoxes() const { return machine().boxes; }
 bool Desktop::messageBoxOpen() const { return !machine().boxFrames.empty(); }
+const std::vector<UINT>& Desktop::beeps() const { return machine().beeps; }
 HWND Desktop::messageBoxWindow() const {
   const Machine& m = machine();
   return m.boxFrames.empty() ? nullptr : m.boxFrames.back().box;

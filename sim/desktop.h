@@ -18,13 +18,21 @@ namespace sim {
 struct Options {
   int screenWidth = 1024;
   int screenHeight = 768;
+  // The system's ANSI code page (CP_ACP): 1252 as on a Western system, or 936.
+  UINT ansiCodePage = 1252;
 };
 
 struct MessageBoxInfo {
   HWND owner;
+  // The bytes given to MessageBoxA; for MessageBoxW, the UTF-8 form of its texts.
   std::string text;
   std::string caption;
   UINT style;
+  bool unicode = false;  // shown through MessageBoxW
+  // What the user reads: MessageBoxA's bytes read in the system's ANSI code page,
+  // MessageBoxW's texts as they are.
+  std::u16string shownText;
+  std::u16string shownCaption;
 };
 
 struct DrawTextCall {
@@ -121,8 +129,9 @@ class Desktop {
   void onMessageBox(std::function<int(const MessageBoxInfo&)> answer);
   const std::vector<MessageBoxInfo>& messageBoxes() const;
   bool messageBoxOpen() const;
-  HWND messageBoxWindow() const;   // the open box (the innermost), or nullptr
-  void pump();                     // dispatch what is posted, as a modal loop would
+  const std::vector<UINT>& beeps() const;  // MessageBeep calls, their types in order
+  HWND messageBoxWindow() const;           // the open box (the innermost), or nullptr
+  void pump();                             // dispatch what is posted, as a modal loop would
   void failCreateWindow(int nth);  // the nth CreateWindowExA call from now on fails (1 = the next)
   void failNextGetMessage();       // the next GetMessageA returns -1
   int postedMessages() const;      // messages waiting in the program's queue

@@ -171,6 +171,7 @@ struct Machine {
   std::function<int(const MessageBoxInfo&)> boxAnswer;
   std::vector<MessageBoxInfo> boxes;
   std::vector<BoxFrame> boxFrames;
+  std::vector<UINT> beeps;
   int failCreateCountdown = 0;
   bool failGetMessage = false;
   DWORD lastError = 0;
@@ -307,6 +308,12 @@ SHORT vkScan(unsigned char ch);
 UINT scanCodeOf(UINT vk);
 UINT currentModifiers(const std::array<BYTE, 256>& keys);
 
+// code pages
+UINT ansiCodePage();
+// The bytes as UTF-16, or nothing for a code page the desktop does not know.
+std::optional<std::u16string> decode(std::string_view bytes, UINT codePage);
+std::string utf8(std::u16string_view text);
+
 // clipboard and memory
 bool openClipboard(HWND hwnd);
 bool closeClipboard();
@@ -319,7 +326,7 @@ bool otherHoldsClipboard();
 void setClipboardText(std::string_view text, HWND owner);
 
 // message boxes
-int messageBox(HWND owner, const char* text, const char* caption, UINT type);
+int messageBox(MessageBoxInfo info);
 void pumpModal(BoxFrame* frame);
 
 }  // namespace sim::detail

@@ -46,9 +46,10 @@ void pumpModal(BoxFrame* frame) {
   }
 }
 
-int messageBox(HWND owner, const char* text, const char* caption, UINT type) {
+int messageBox(MessageBoxInfo info) {
   Machine& m = *g;
-  MessageBoxInfo info{owner, text ? text : "", caption ? caption : "Error", type};
+  const HWND owner = info.owner;
+  const UINT type = info.style;
   m.boxes.push_back(info);
   if (owner && !live(owner)) {
     m.lastError = ERROR_INVALID_WINDOW_HANDLE;
@@ -131,5 +132,31 @@ using namespace sim::detail;
 int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   log("MessageBoxA", {H(owner), static_cast<intptr_t>(type)}, text ? text : "");
   M();
-  return messageBox(owner, text, caption, type);
+  const std::string bytes = text ? text : "";
+  const std::string captionBytes = caption ? caption : "Error";
+  // The system shows the bytes as its ANSI code page reads them.
+  sim::MessageBoxInfo info{owner,
+                           bytes,
+                           captionBytes,
+                           type,
+                           false,
+                           decode(bytes, CP_ACP).value_or(u""),
+                           decode(captionBytes, CP_ACP).value_or(u"")};
+  return messageBox(std::move(info));
+}
+
+int WINAPI MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
+  const std::u16string shownText = text ? text : u"";
+  const std::u16string shownCaption = caption ? caption : u"Error";
+  log("MessageBoxW", {H(owner), static_cast<intptr_t>(type)}, utf8(shownText));
+  M();
+  sim::MessageBoxInfo info{owner, utf8(shownText), utf8(shownCaption), type,
+                           true,  shownText,       shownCaption};
+  return messageBox(std::move(info));
+}
+
+BOOL WINAPI MessageBeep(UINT type) {
+  log("MessageBeep", {static_cast<intptr_t>(type)});
+  M().beeps.push_back(type);
+  return TRUE;
 }

@@ -28,9 +28,12 @@ typedef short SHORT;
 typedef unsigned short USHORT;
 typedef char CHAR;
 typedef unsigned char UCHAR;
-typedef wchar_t WCHAR;
+// UTF-16 code units, as on Windows (wchar_t is 32 bits on the host).
+typedef char16_t WCHAR;
 typedef char* LPSTR;
 typedef const char* LPCSTR;
+typedef WCHAR* LPWSTR;
+typedef const WCHAR* LPCWSTR;
 typedef void* LPVOID;
 typedef const void* LPCVOID;
 typedef void VOID;
@@ -823,6 +826,12 @@ typedef PAINTSTRUCT* LPPAINTSTRUCT;
 #define MAPVK_VK_TO_CHAR 2
 #define MAPVK_VSC_TO_VK_EX 3
 
+// Code pages.
+#define CP_ACP 0
+#define CP_UTF8 65001
+#define MB_PRECOMPOSED 0x00000001
+#define MB_ERR_INVALID_CHARS 0x00000008
+
 // Clipboard and global memory.
 #define CF_TEXT 1
 #define CF_BITMAP 2
@@ -854,10 +863,12 @@ typedef PAINTSTRUCT* LPPAINTSTRUCT;
 #define ERROR_NOT_ENOUGH_MEMORY 8
 #define ERROR_OUTOFMEMORY 14
 #define ERROR_INVALID_PARAMETER 87
+#define ERROR_INSUFFICIENT_BUFFER 122
 #define ERROR_MOD_NOT_FOUND 126
 #define ERROR_NOT_LOCKED 158
 #define ERROR_NOACCESS 998
 #define ERROR_INVALID_FLAGS 1004
+#define ERROR_NO_UNICODE_TRANSLATION 1113
 #define ERROR_INVALID_WINDOW_HANDLE 1400
 #define ERROR_INVALID_MENU_HANDLE 1401
 #define ERROR_INVALID_GW_COMMAND 1405
@@ -996,8 +1007,14 @@ int WINAPI DrawTextA(HDC dc, LPCSTR text, int count, LPRECT rect, UINT format);
 HDC WINAPI GetDC(HWND hwnd);
 int WINAPI ReleaseDC(HWND hwnd, HDC dc);
 
-// Message boxes.
+// Message boxes and sounds.
 int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
+int WINAPI MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);
+BOOL WINAPI MessageBeep(UINT type);
+
+// Text in code pages.
+int WINAPI MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR text, int bytes, LPWSTR wide,
+                               int wideCount);
 
 // Clipboard.
 BOOL WINAPI OpenClipboard(HWND owner);

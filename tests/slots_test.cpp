@@ -10,13 +10,18 @@
 namespace vantrel::testing {
 namespace {
 
-// "注册Fn失败" in code page 936, and the default caption "信息：".
+// "注册Fn失败" as stored, in code page 936.
 std::string FailureText(int key) {
   return "\xD7\xA2\xB2\xE1"
          "F" +
          std::to_string(key) + "\xCA\xA7\xB0\xDC";
 }
-const std::string kCaption = "\xD0\xC5\xCF\xA2\xA3\xBA";
+// What the user reads, whatever the system's code page.
+std::u16string FailureShown(int key) {
+  std::u16string number;
+  for (char c : std::to_string(key)) number.push_back(static_cast<char16_t>(c));
+  return u"注册F" + number + u"失败";
+}
 
 struct RefusalCase {
   const char* name;
@@ -37,11 +42,11 @@ TEST_P(SlotSetupTest, RefusedKeysAreReportedInOrderAndTheirBoxesHiddenBeforeTheW
     EXPECT_TRUE(desk.topmost(main));
     EXPECT_FALSE(desk.enabled(main));  // task-modal: the hidden window takes no input either
     EXPECT_EQ(box.owner, nullptr);
-    EXPECT_EQ(box.caption, kCaption);
+    EXPECT_EQ(box.shownCaption, u"信息：");
     EXPECT_EQ(box.style, static_cast<UINT>(MB_OK | MB_TASKMODAL));
     int key = 0;
     for (int k = 1; k <= 10; ++k) {
-      if (box.text == FailureText(k)) key = k;
+      if (box.shownText == FailureShown(k)) key = k;
     }
     EXPECT_NE(key, 0) << box.text;
     // Each box is hidden right after its own message, not before.

@@ -15,9 +15,13 @@
 //   gettext ID FILE            writes the child's text (WM_GETTEXT) to FILE
 //   answer BUTTON              clicks the button with that id (IDOK = 1) of the
 //                              first visible message box of the window's process
+//   acp                        prints the system's ANSI code page (GetACP)
 //
 // Numbers may be decimal or 0x-hex. Texts are printed as hex so that any byte
-// (CR LF, code page 936) survives the trip to the test unchanged. Exit code 0
+// (CR LF, code page 936) survives the trip to the test unchanged. Titles and
+// texts are also given as the system keeps them in UTF-16 ("title_w", "text_w",
+// GetWindowTextW, hex of the UTF-16LE units): what a user reads whatever the
+// code page, where the "A" form would turn what it cannot show into '?'. Exit code 0
 // on success, 2 for bad usage, 3 when no window was found, 4 when the action
 // failed.
 #include <windows.h>
@@ -63,6 +67,19 @@ std::string CaptionOf(HWND hwnd) {
   return text;
 }
 
+// The window's text in UTF-16 as the system keeps it, as UTF-16LE bytes. No message
+// is sent: for an edit control this is its first text, not what was typed since.
+std::string WideTextOf(HWND hwnd) {
+  WCHAR text[4096] = {};
+  int n = GetWindowTextW(hwnd, text, 4096);
+  std::string bytes;
+  for (int i = 0; i < n; ++i) {
+    bytes.push_back(static_cast<char>(text[i] & 0xFF));
+    bytes.push_back(static_cast<char>(text[i] >> 8));
+  }
+  return bytes;
+}
+
 // Sends WM_GETTEXT across processes; a hung target gives an empty text rather
 // than a hung inspector.
 bool TextOf(HWND hwnd, std::string& text, unsigned cap, unsigned& fullLength) {
@@ -100,11 +117,11 @@ void PrintChild(HWND child, HWND parent) {
   PrintRect("rect", r);
   std::fprintf(g_out,
                ", \"style\": %lu, \"exstyle\": %lu, \"visible\": %s, \"enabled\": %s, "
-               "\"text_ok\": %s, \"text_length\": %u, \"text\": \"%s\"}",
+               "\"text_ok\": %s, \"text_length\": %u, \"text\": \"%s\", \"text_w\": \"%s\"}",
                static_cast<unsigned long>(GetWindowLongA(child, GWL_STYLE)),
                static_cast<unsigned long>(GetWindowLongA(child, GWL_EXSTYLE)),
                IsWindowVisible(child) ? "true" : "false", IsWindowEnabled(child) ? "true" : "false",
-               ok ? "true" : "false", length, Hex(text).c_str());
+               ok ? "true" : "false", length, Hex(text).c_str(), Hex(WideTextOf(child)).c_str());
 }
 
 void PrintTopLevel(HWND hwnd) {
@@ -120,11 +137,13 @@ void PrintTopLevel(HWND hwnd) {
   HWND focus = haveGui ? gui.hwndFocus : nullptr;
   POINT origin = {0, 0};  // the client area's top left on the screen
   ClientToScreen(hwnd, &origin);
-  std::fprintf(
-      g_out, "{\"hwnd\": %llu, \"pid\": %lu, \"tid\": %lu, \"class\": \"%s\", \"title\": \"%s\", ",
-      static_cast<unsigned long long>(reinterpret_cast<ULONG_PTR>(hwnd)),
-      static_cast<unsigned long>(pid), static_cast<unsigned long>(tid), Hex(ClassOf(hwnd)).c_str(),
-      Hex(CaptionOf(hwnd)).c_str());
+  std::fprintf(g_out,
+               "{\"hwnd\": %llu, \"pid\": %lu, \"tid\": %lu, \"class\": \"%s\", \"title\": \"%s\", "
+               "\"title_w\": \"%s\", ",
+               static_cast<unsigned long long>(reinterpret_cast<ULONG_PTR>(hwnd)),
+               static_cast<unsigned long>(pid), static_cast<unsigned long>(tid),
+               Hex(ClassOf(hwnd)).c_str(), Hex(CaptionOf(hwnd)).c_str(),
+               Hex(WideTextOf(hwnd)).c_str());
   PrintRect("rect", r);
   std::fprintf(g_out, ", ");
   PrintRect("client", client);
@@ -255,7 +274,7 @@ int Usage() {
   std::fprintf(stderr,
                "usage: inspect.exe [--title T] [--pid N] [--out FILE] [--max-text N]\n"
                "       dump | close | send ID MSG WPARAM LPARAM | post ID MSG WPARAM LPARAM |\n"
-               "       settext ID FILE | gettext ID FILE | answer BUTTON\n");
+               "       settext ID FILE | gettext ID FILE | answer BUTTON | acp\n");
   return 2;
 }
 
@@ -288,6 +307,10 @@ int Run(int argc, char** argv) {
   char** arg = argv + i + 1;
 
   if (command == "dump" && args == 0) return Dump();
+  if (command == "acp" && args == 0) {
+    std::fprintf(g_out, "%u\n", GetACP());
+    return 0;
+  }
 
   HWND main = nullptr;
   if (command == "close" && args == 0) {

@@ -1,0 +1,77 @@
+#!/usr/bin/env python3
+"""What a user reads: Vantrel's own messages read right whatever Wine's code
+page is (Western 1252 by default, and 936 under a zh_CN.GBK locale)."""
+
+import os
+import subprocess
+import unittest
+
+import harness
+from harness import refusal, wait_until
+
+# Built here by localedef, so no root and no /etc/locale.gen are needed; the
+# definitions come from Debian's `locales` package (`make deps`).
+LOCALE_DIR = os.path.join(harness.OUT_DIR, "locale")
+GBK_LOCALE = "zh_CN.GBK"
+
+
+def gbk_locale_dir():
+    """A directory for LOCPATH holding zh_CN.GBK, built on first use."""
+    target = os.path.join(LOCALE_DIR, GBK_LOCALE)
+    if not os.path.exists(os.path.join(target, "LC_CTYPE")):
+        os.makedirs(LOCALE_DIR, exist_ok=True)
+        # localedef exits 1 for mere warnings, and still writes the locale.
+        result = subprocess.run(["localedef", "-i", "zh_CN", "-f", "GBK", target],
+                                stdin=subprocess.DEVNULL, capture_output=True, timeout=300)
+        if not os.path.exists(os.path.join(target, "LC_CTYPE")):
+            raise AssertionError("cannot build the %s locale (run `make deps`): %s" % (
+                GBK_LOCALE, result.stderr.decode(errors="replace").strip()))
+    return LOCALE_DIR
+
+
+class RefusalReadsRight:
+    """With F6 held by another program, the refusal box, read from outside in
+    UTF-16, says 注册F6失败 under the caption 信息：."""
+
+    code_page = None
+
+    def test_refusal_box_reads_right(self):
+        self.assertEqual(int(self.desk.inspect("acp").stdout), self.code_page,
+                         "Wine runs with the code page this test is about")
+        ready = self.desk.path("keyholder.ready")
+        self.desk.start("keyholder.exe", harness.winpath(ready), "F6")
+        self.desk.wait_file(ready, b"ready")
+        proc = self.desk.start_vantrel()
+        pid = self.desk.wait_window(shown=False).window()["pid"]
+
+        def box_shown():
+            boxes = [b for b in self.desk.dump(pid).boxes_of(pid) if b["visible"]]
+            return boxes[0] if len(boxes) == 1 and harness.box_text(boxes[0]) else None
+        box = wait_until(box_shown, "the message for F6")
+        self.assertEqual(harness.box_text(box), refusal("F6"))
+        self.assertEqual(box["title_w"], harness.REFUSAL_CAPTION)
+        self.desk.screenshot("own-texts-%d" % self.code_page)
+
+        self.desk.inspect("--pid", str(pid), "answer", str(harness.IDOK))
+        self.desk.wait_window(pid)
+        self.desk.inspect("close")
+        self.assertEqual(self.desk.wait_exit(proc), 0)
+
+
+class OwnTextsWestern(RefusalReadsRight, harness.DesktopTest):
+    code_page = 1252
+
+
+class OwnTextsChinese(RefusalReadsRight, harness.DesktopTest):
+    code_page = 936
+    # A prefix of its own, so that the other tests' prefix keeps its Western locale.
+    desktop_prefix = os.path.join(harness.OUT_DIR, "wineprefix-936")
+
+    @classmethod
+    def setUpClass(cls):
+        cls.desktop_env = {"LOCPATH": gbk_locale_dir(), "LANG": GBK_LOCALE, "LC_ALL": GBK_LOCALE}
+        super().setUpClass()
+
+
+if __name__ == "__main__":
+    harness.main()
