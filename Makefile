@@ -15,11 +15,12 @@ PRESETS := host win32 win64 fuzz
 FUZZ_SECONDS ?= 600
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-# What the build, the tests and `make run` use on a Debian machine.
+# What the build, the tests and `make run` use on a Debian machine. `locales`
+# holds the definitions the Wine test of code page 936 builds zh_CN.GBK from.
 APT_PACKAGES := cmake ninja-build g++ libgtest-dev libbenchmark-dev \
                 g++-mingw-w64-i686 g++-mingw-w64-x86-64 \
                 wine64 xvfb xdotool xclip x11-utils imagemagick python3 \
-                clang libclang-rt-14-dev
+                clang libclang-rt-14-dev locales
 
 .PHONY: all deps build $(addprefix build-,$(PRESETS)) test run fuzz dist clean help bench
 
