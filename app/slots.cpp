@@ -58,8 +58,10 @@ void PasteAction(EventRecord& record) {
   if (slot < 0) return;
   bool written;
   {
+    const HWND owner = GetWindowHandle(kMainForm, kMainWindow);
     TextCopy text = ReadContent(kMainForm, kSlots[slot].textBox);
-    written = text ? SetClipboardText(text.get(), text.length()) : SetClipboardText("", 0);
+    written =
+        text ? SetClipboardText(owner, text.get(), text.length()) : SetClipboardText(owner, "", 0);
   }
   // Ctrl+V only when the clipboard holds this slot's text: otherwise the focused
   // application would paste whatever was there before, another program's data.

@@ -30,10 +30,10 @@ class GlobalBlock {
 // Keeps the clipboard open for one scope; closed on every path.
 class OpenClipboardScope {
  public:
-  OpenClipboardScope() {
+  explicit OpenClipboardScope(HWND owner) {
     for (int attempt = 0; attempt < kOpenAttempts && !open_; ++attempt) {
       if (attempt > 0) Sleep(kRetryPauseMs);
-      open_ = OpenClipboard(nullptr) != 0;
+      open_ = OpenClipboard(owner) != 0;
     }
   }
   ~OpenClipboardScope() {
@@ -60,14 +60,20 @@ GlobalBlock MakeTextBlock(const char* text, std::size_t length) {
 
 }  // namespace
 
-bool SetClipboardText(const char* text) { return SetClipboardText(text, std::strlen(text)); }
+bool SetClipboardText(HWND owner, const char* text) {
+  return SetClipboardText(owner, text, std::strlen(text));
+}
 
-bool SetClipboardText(const char* text, std::size_t length) {
+bool SetClipboardText(HWND owner, const char* text, std::size_t length) {
   // The block is made before the clipboard is opened: the clipboard is held for as
   // short a time as possible, and a failed allocation leaves its content alone.
   GlobalBlock block = MakeTextBlock(text, length);
   if (!block.get()) return false;
-  OpenClipboardScope clipboard;
+  // Opened with a window, EmptyClipboard makes that window the owner, and only an
+  // owned clipboard is sure to take the block: after an open without a window the
+  // system may refuse SetClipboardData. A window of ours that is gone would only
+  // make the open fail, so it counts as none.
+  OpenClipboardScope clipboard(owner && IsWindow(owner) ? owner : nullptr);
   if (!clipboard.open()) return false;
   EmptyClipboard();
   if (!SetClipboardData(CF_TEXT, block.get())) return false;

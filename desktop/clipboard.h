@@ -3,14 +3,18 @@
 
 #include <cstddef>
 
+#include "desktop/win32.h"
+
 namespace vantrel {
 
-// Replaces the clipboard's content with the text as CF_TEXT, its bytes unchanged.
-// True only when the clipboard took the block. Another program often holds the
-// clipboard for a few milliseconds, so opening it is retried for a short while.
-bool SetClipboardText(const char* text);
+// Replaces the clipboard's content with the text as CF_TEXT, its bytes unchanged,
+// and makes `owner` (a window of the program) the clipboard's owner; a window that
+// no longer exists counts as none. True only when the clipboard took the block.
+// Another program often holds the clipboard for a few milliseconds, so opening it
+// is retried for a short while.
+bool SetClipboardText(HWND owner, const char* text);
 // text[length] must be the text's terminating zero.
-bool SetClipboardText(const char* text, std::size_t length);
+bool SetClipboardText(HWND owner, const char* text, std::size_t length);
 
 // How long opening the clipboard is retried: kOpenAttempts tries, kRetryPauseMs apart.
 inline constexpr int kOpenAttempts = 10;

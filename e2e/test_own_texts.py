@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
-"""What a user reads: Vantrel's own messages read right whatever Wine's code
-page is (Western 1252 by default, and 936 under a zh_CN.GBK locale)."""
+"""What a user reads and what other programs see: Vantrel's own messages read
+right whatever Wine's code page is (Western 1252 by default, and 936 under a
+zh_CN.GBK locale), and after a paste the clipboard's owner is Vantrel's main
+window."""
 
 import os
 import subprocess
@@ -60,6 +62,17 @@ class RefusalReadsRight:
 
 class OwnTextsWestern(RefusalReadsRight, harness.DesktopTest):
     code_page = 1252
+
+    def test_after_a_paste_the_clipboard_belongs_to_the_main_window(self):
+        self.desk.start_vantrel()
+        main = self.desk.wait_window().window()["hwnd"]
+        receiver = harness.Receiver(self.desk)
+        receiver.focus()
+        self.desk.set_text(110, b"owned")
+        self.desk.key("F1")
+        self.assertEqual(receiver.wait_paste(1), ("ok", b"owned"))
+        owner = int(self.desk.inspect("clipowner").stdout)
+        self.assertEqual(owner, main, "GetClipboardOwner() seen from another process")
 
 
 class OwnTextsChinese(RefusalReadsRight, harness.DesktopTest):

@@ -274,11 +274,6 @@ class Session {
       failLock_ = false;
       return;
     }
-    if (strictClipboard_) {
-      // The clipboard was emptied before it refused the text: its old content is gone.
-      mayEmptyClipboard_ = true;
-      return;
-    }
     // Opening is retried kOpenAttempts times, kRetryPauseMs apart.
     const long long patience =
         (vantrel::kOpenAttempts - 1) * static_cast<long long>(vantrel::kRetryPauseMs);
@@ -408,8 +403,8 @@ class Session {
         if (!desk_.clipboardOpen()) holdUntil_.reset();
         break;
       case kStrictClipboard:
-        strictClipboard_ = in_.byte() & 1;
-        desk_.setStrictNullOwnerClipboard(strictClipboard_);
+        // The paste opens the clipboard with the main window: either rule takes its text.
+        desk_.setStrictNullOwnerClipboard(in_.byte() & 1);
         break;
       default:
         break;
@@ -538,7 +533,6 @@ class Session {
   // What the machine is known to be about to do.
   bool failAlloc_ = false;
   bool failLock_ = false;
-  bool strictClipboard_ = false;
   std::optional<long long> holdUntil_;  // -1: until released
 
   // The moment before the step.

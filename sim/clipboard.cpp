@@ -240,6 +240,11 @@ HANDLE WINAPI SetClipboardData(UINT format, HANDLE data) {
     m.lastError = ERROR_CLIPBOARD_NOT_OPEN;
     return nullptr;
   }
+  if (m.failSetClipboardData) {
+    m.failSetClipboardData = false;
+    m.lastError = ERROR_NOT_ENOUGH_MEMORY;
+    return nullptr;
+  }
   int index = -1;
   if (data) {
     Block* b = blockOf(static_cast<HGLOBAL>(data));

@@ -448,6 +448,7 @@ bool Desktop::clipboardOpen() const {
 HWND Desktop::clipboardOwner() const { return machine().clipOwner; }
 int Desktop::clipboardWrites() const { return machine().clipWrites; }
 void Desktop::setStrictNullOwnerClipboard(bool strict) { machine().strictNullOwner = strict; }
+void Desktop::failNextSetClipboardData() { machine().failSetClipboardData = true; }
 void Desktop::failNextGlobalAlloc() { machine().failAlloc = true; }
 void Desktop::failNextGlobalLock() { machine().failLock = true; }
 

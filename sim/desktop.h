@@ -212,7 +212,10 @@ class Desktop {
   bool clipboardOpen() const;
   HWND clipboardOwner() const;
   int clipboardWrites() const;  // SetClipboardData successes
+  // On for a fresh Desktop: after OpenClipboard(NULL) + EmptyClipboard, SetClipboardData
+  // fails, as documented. Off: the lenient rule of many systems.
   void setStrictNullOwnerClipboard(bool);
+  void failNextSetClipboardData();  // the system refuses the next block (out of memory)
   void failNextGlobalAlloc();
   void failNextGlobalLock();
   // Off: a block allocated without GMEM_ZEROINIT keeps whatever the memory held

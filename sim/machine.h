@@ -222,7 +222,10 @@ struct Machine {
   long long clipOtherReleaseAt = -1;
   HWND clipOwner = nullptr;
   bool clipEmptiedByNullOwner = false;
-  bool strictNullOwner = false;
+  // As documented: after EmptyClipboard by an open without a window, SetClipboardData
+  // fails. Many systems are lenient; a test shows both with the switch.
+  bool strictNullOwner = true;
+  bool failSetClipboardData = false;
   std::vector<ClipboardFormat> clipFormats;
   std::vector<ClipboardFormat> clipSynthesised;
   int clipWrites = 0;

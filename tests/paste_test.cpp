@@ -58,6 +58,8 @@ TEST_P(PasteKeyTest, TheKeyPastesItsOwnBoxByteForByte) {
     want.push_back('\0');
     EXPECT_EQ(*block, want);  // exactly length + 1 bytes
     EXPECT_EQ(desk.clipboardFormats(), std::vector<UINT>{CF_TEXT});
+    // Owned by the main window, so the documented (strict) rule takes the text.
+    EXPECT_EQ(desk.clipboardOwner(), Main());
     EXPECT_FALSE(desk.clipboardOpen());
     EXPECT_EQ(desk.injected(), kCtrlV);
     EXPECT_EQ(CtrlVReceivedByOtherProgram(), kCtrlV);
@@ -174,7 +176,7 @@ INSTANTIATE_TEST_SUITE_P(
                          false},
         ClipboardTrouble{"LockFails", [](sim::Desktop& d) { d.failNextGlobalLock(); }, false},
         ClipboardTrouble{"SetClipboardDataRefuses",
-                         [](sim::Desktop& d) { d.setStrictNullOwnerClipboard(true); }, false}),
+                         [](sim::Desktop& d) { d.failNextSetClipboardData(); }, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PasteTest, HeldLongTheOtherProgramsContentIsUntouchedAndTheWaitIsBounded) {

@@ -15,8 +15,14 @@ TEST(SetClipboardText, PutsExactlyTheBytesAndTheirZeroAsTextOnly) {
        {std::string(), std::string("a\r\nb"), std::string("\xB0\xA1\xB0")}) {
     sim::Desktop desk;
     bool ok = false;
-    RunAsProcess(desk, [&] { ok = SetClipboardText(text.c_str()); });
+    HWND owner = nullptr;
+    RunAsProcess(desk, [&] {
+      owner = MakeRecorder();
+      ok = SetClipboardText(owner, text.c_str());
+    });
     EXPECT_TRUE(ok);
+    // Opened with the window, so the window owns what it wrote.
+    EXPECT_EQ(desk.clipboardOwner(), owner);
     std::vector<char> want(text.begin(), text.end());
     want.push_back('\0');
     EXPECT_EQ(desk.clipboardBlock(CF_TEXT), want);
@@ -43,7 +49,7 @@ TEST(SetClipboardText, FailureLeavesTheClipboardAsItWasAndFreesTheBlock) {
     desk.otherProgramSetsClipboardText("before");
     trouble(desk);
     bool ok = true;
-    RunAsProcess(desk, [&] { ok = SetClipboardText("after"); });
+    RunAsProcess(desk, [&] { ok = SetClipboardText(MakeRecorder(), "after"); });
     desk.otherProgramClosesClipboard();
     EXPECT_FALSE(ok);
     EXPECT_EQ(desk.clipboardText(), "before");
@@ -54,10 +60,33 @@ TEST(SetClipboardText, FailureLeavesTheClipboardAsItWasAndFreesTheBlock) {
 
 TEST(SetClipboardText, ARefusedBlockIsReportedAndFreed) {
   sim::Desktop desk;
-  desk.setStrictNullOwnerClipboard(true);
+  desk.failNextSetClipboardData();
   bool ok = true;
-  RunAsProcess(desk, [&] { ok = SetClipboardText("text"); });
+  RunAsProcess(desk, [&] { ok = SetClipboardText(MakeRecorder(), "text"); });
   EXPECT_FALSE(ok);
+  EXPECT_FALSE(desk.clipboardOpen());
+  EXPECT_EQ(desk.liveProgramBlocks(), 0);
+  EXPECT_EQ(desk.memoryFaults(), 0);
+}
+
+// A window that is gone cannot own the clipboard: the clipboard is opened without
+// one, and the system then does what it documents for that, refusing the text.
+TEST(SetClipboardText, AnOwnerThatIsGoneCountsAsNone) {
+  sim::Desktop desk;
+  desk.otherProgramSetsClipboardText("before");
+  bool ok = true;
+  RunAsProcess(desk, [&] {
+    HWND gone = MakeRecorder();
+    DestroyWindow(gone);
+    desk.clearCalls();
+    ok = SetClipboardText(gone, "text");
+  });
+  const std::vector<sim::Call> opens = desk.calls("OpenClipboard");
+  ASSERT_EQ(opens.size(), 1u);  // no retries: the open itself succeeds
+  EXPECT_EQ(opens[0].args[0], 0);
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(desk.clipboardText(), std::nullopt);  // emptied, then refused
+  EXPECT_EQ(desk.clipboardOwner(), nullptr);
   EXPECT_FALSE(desk.clipboardOpen());
   EXPECT_EQ(desk.liveProgramBlocks(), 0);
   EXPECT_EQ(desk.memoryFaults(), 0);

@@ -24,7 +24,7 @@ using Clipboard = SimTest;
 TEST_F(Clipboard, ASuccessfulSetHandsTheBlockToTheClipboard) {
   HGLOBAL h = TextBlock("hello");
   EXPECT_EQ(desk.liveProgramBlocks(), 1);
-  ASSERT_TRUE(OpenClipboard(nullptr));
+  ASSERT_TRUE(OpenClipboard(MakeTopLevel("A")));
   ASSERT_TRUE(EmptyClipboard());
   EXPECT_EQ(SetClipboardData(CF_TEXT, h), h);
   ASSERT_TRUE(CloseClipboard());
@@ -52,9 +52,17 @@ TEST_F(Clipboard, AFailedSetLeavesTheBlockWithTheCaller) {
 }
 
 TEST_F(Clipboard, EmptyingWithNoOwnerFailsTheSetOnlyWhenStrict) {
-  for (bool strict : {false, true}) {
-    SCOPED_TRACE(strict ? "strict" : "lenient");
-    desk.setStrictNullOwnerClipboard(strict);
+  // A fresh desktop follows the documented rule; the lenient one is a switch.
+  struct Rule {
+    const char* name;
+    bool set;
+    bool strict;
+  };
+  for (const Rule& rule :
+       {Rule{"default", false, true}, Rule{"lenient", true, false}, Rule{"strict", true, true}}) {
+    SCOPED_TRACE(rule.name);
+    const bool strict = rule.strict;
+    if (rule.set) desk.setStrictNullOwnerClipboard(strict);
     HGLOBAL h = TextBlock("y");
     ASSERT_TRUE(OpenClipboard(nullptr));
     EmptyClipboard();

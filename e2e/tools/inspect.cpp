@@ -16,6 +16,7 @@
 //   answer BUTTON              clicks the button with that id (IDOK = 1) of the
 //                              first visible message box of the window's process
 //   acp                        prints the system's ANSI code page (GetACP)
+//   clipowner                  prints GetClipboardOwner() (0 for none)
 //
 // Numbers may be decimal or 0x-hex. Texts are printed as hex so that any byte
 // (CR LF, code page 936) survives the trip to the test unchanged. Titles and
@@ -274,7 +275,7 @@ int Usage() {
   std::fprintf(stderr,
                "usage: inspect.exe [--title T] [--pid N] [--out FILE] [--max-text N]\n"
                "       dump | close | send ID MSG WPARAM LPARAM | post ID MSG WPARAM LPARAM |\n"
-               "       settext ID FILE | gettext ID FILE | answer BUTTON | acp\n");
+               "       settext ID FILE | gettext ID FILE | answer BUTTON | acp | clipowner\n");
   return 2;
 }
 
@@ -307,6 +308,11 @@ int Run(int argc, char** argv) {
   char** arg = argv + i + 1;
 
   if (command == "dump" && args == 0) return Dump();
+  if (command == "clipowner" && args == 0) {
+    std::fprintf(g_out, "%llu\n",
+                 static_cast<unsigned long long>(reinterpret_cast<ULONG_PTR>(GetClipboardOwner())));
+    return 0;
+  }
   if (command == "acp" && args == 0) {
     std::fprintf(g_out, "%u\n", GetACP());
     return 0;
