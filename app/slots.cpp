@@ -65,7 +65,12 @@ void PasteAction(EventRecord& record) {
   }
   // Ctrl+V only when the clipboard holds this slot's text: otherwise the focused
   // application would paste whatever was there before, another program's data.
-  if (written) SimulateKeys(VK_CONTROL, 'V');
+  // Instead the user hears that this press did nothing, and can press again.
+  if (written) {
+    SimulateKeys(VK_CONTROL, 'V');
+  } else {
+    MessageBeep(MB_ICONWARNING);
+  }
 }
 
 void ResetSlotsForTesting() {

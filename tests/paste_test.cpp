@@ -63,6 +63,7 @@ TEST_P(PasteKeyTest, TheKeyPastesItsOwnBoxByteForByte) {
     EXPECT_FALSE(desk.clipboardOpen());
     EXPECT_EQ(desk.injected(), kCtrlV);
     EXPECT_EQ(CtrlVReceivedByOtherProgram(), kCtrlV);
+    EXPECT_TRUE(desk.beeps().empty());
     EXPECT_EQ(desk.liveProgramBlocks(), 0);
     EXPECT_EQ(desk.memoryFaults(), 0);
   });
@@ -121,10 +122,13 @@ TEST_F(PasteTest, FeedbackThatMatchesNoSlotTouchesNothing) {
     // A WM_HOTKEY posted by anyone with the refused key's number reaches the label,
     // but no slot holds that number.
     desk.post(Main(), WM_HOTKEY, 33004, 0);
+    // The refused key itself belongs to the program that holds it.
+    PressInOtherProgram(VK_F4);
   });
   desk.onIdle([&] {
     EXPECT_EQ(desk.clipboardText(), "mine");
     EXPECT_TRUE(desk.injected().empty());
+    EXPECT_TRUE(desk.beeps().empty());  // no paste was asked for: nothing to warn about
     desk.close(Main());
   });
   EXPECT_EQ(Run(), 0);
@@ -141,7 +145,7 @@ void PrintTo(const ClipboardTrouble& c, std::ostream* os) { *os << c.name; }
 class PasteTroubleTest : public PasteTest,
                          public ::testing::WithParamInterface<ClipboardTrouble> {};
 
-TEST_P(PasteTroubleTest, CtrlVIsSentOnlyWhenTheClipboardHoldsTheText) {
+TEST_P(PasteTroubleTest, CtrlVIsSentOnlyWhenTheClipboardHoldsTheTextElseTheUserHearsIt) {
   const ClipboardTrouble& c = GetParam();
   desk.onIdle([&] {
     SetWindowTextA(Box(1), "fresh");
@@ -154,10 +158,15 @@ TEST_P(PasteTroubleTest, CtrlVIsSentOnlyWhenTheClipboardHoldsTheText) {
     if (c.pasted) {
       EXPECT_EQ(desk.clipboardText(), "fresh");
       EXPECT_EQ(desk.injected(), kCtrlV);
+      EXPECT_TRUE(desk.beeps().empty());
     } else {
       EXPECT_TRUE(desk.injected().empty());
       EXPECT_TRUE(CtrlVReceivedByOtherProgram().empty());
       EXPECT_NE(desk.clipboardText(), "fresh");
+      // The warning sound, once, and nothing else: no box, the focus where it was.
+      EXPECT_EQ(desk.beeps(), std::vector<UINT>{MB_ICONWARNING});
+      EXPECT_TRUE(desk.messageBoxes().empty());
+      EXPECT_EQ(desk.active(), other_);
     }
     EXPECT_EQ(desk.liveProgramBlocks(), 0);
     EXPECT_EQ(desk.memoryFaults(), 0);
