@@ -31,9 +31,14 @@ class GlobalBlock {
 class OpenClipboardScope {
  public:
   explicit OpenClipboardScope(HWND owner) {
-    for (int attempt = 0; attempt < kOpenAttempts && !open_; ++attempt) {
-      if (attempt > 0) Sleep(kRetryPauseMs);
+    // The wait is measured, not counted: a Sleep lasts at least one timer tick
+    // (~15.6 ms by default), so ten pauses of 10 ms would freeze the window for
+    // ~156 ms. The tick counter is as coarse, which keeps the bound within a tick.
+    const DWORD start = GetTickCount();
+    for (;;) {
       open_ = OpenClipboard(owner) != 0;
+      if (open_ || GetTickCount() - start >= kOpenPatienceMs) break;
+      Sleep(kRetryPauseMs);
     }
   }
   ~OpenClipboardScope() {

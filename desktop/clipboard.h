@@ -16,8 +16,10 @@ bool SetClipboardText(HWND owner, const char* text);
 // text[length] must be the text's terminating zero.
 bool SetClipboardText(HWND owner, const char* text, std::size_t length);
 
-// How long opening the clipboard is retried: kOpenAttempts tries, kRetryPauseMs apart.
-inline constexpr int kOpenAttempts = 10;
-inline constexpr unsigned kRetryPauseMs = 10;
+// How long opening the clipboard is retried: until kOpenPatienceMs have passed
+// since the first try, with a pause of kRetryPauseMs (or the timer's tick, when
+// that is longer) between tries.
+inline constexpr DWORD kOpenPatienceMs = 100;
+inline constexpr DWORD kRetryPauseMs = 10;
 
 }  // namespace vantrel

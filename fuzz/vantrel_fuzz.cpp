@@ -274,9 +274,9 @@ class Session {
       failLock_ = false;
       return;
     }
-    // Opening is retried kOpenAttempts times, kRetryPauseMs apart.
-    const long long patience =
-        (vantrel::kOpenAttempts - 1) * static_cast<long long>(vantrel::kRetryPauseMs);
+    // Opening is retried kRetryPauseMs apart until kOpenPatienceMs have passed;
+    // the last try comes when they have.
+    const long long patience = vantrel::kOpenPatienceMs;
     if (holdUntil_ &&
         (*holdUntil_ < 0 || *holdUntil_ - static_cast<long long>(desk_.now()) > patience)) {
       return;

@@ -479,6 +479,9 @@ void Desktop::setTextLengthOverstated(bool on) { machine().textLengthOverstated 
 
 DWORD Desktop::now() const { return machine().clock; }
 void Desktop::advance(DWORD milliseconds) { machine().clock += milliseconds; }
+void Desktop::setTimerTick(DWORD milliseconds) {
+  machine().timerTick = milliseconds ? milliseconds : 1;
+}
 
 const std::vector<std::string>& Desktop::faults() const { return machine().faults; }
 

@@ -176,6 +176,7 @@ struct Machine {
   bool failGetMessage = false;
   DWORD lastError = 0;
   DWORD clock = 1000000;
+  DWORD timerTick = 1;  // the system timer's resolution in milliseconds
   bool logging = true;  // calls and deliveries are written down
   std::vector<Call> calls;
   std::vector<Delivery> deliveries;

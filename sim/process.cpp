@@ -4,7 +4,10 @@
 // - ExitProcess does not return; here it ends the simulated process and the
 //   driver returns its exit code, the test runner carries on.
 // - Sleep and GetTickCount share one millisecond clock that moves only when
-//   the program sleeps or the test moves it.
+//   the program sleeps or the test moves it. Both go by the system timer's
+//   tick: a Sleep ends on the first tick at or after its time is up (so
+//   Sleep(10) lasts a whole tick when the tick is coarser), and GetTickCount
+//   moves a tick at a time.
 // - GetModuleHandleA(NULL) is the program's own module; other names fail with
 //   ERROR_MOD_NOT_FOUND.
 
@@ -51,12 +54,16 @@ void WINAPI ExitProcess(UINT exitCode) {
 
 void WINAPI Sleep(DWORD milliseconds) {
   log("Sleep", {static_cast<intptr_t>(milliseconds)});
-  M().clock += milliseconds;
+  Machine& m = M();
+  if (milliseconds == 0) return;  // gives up the rest of the time slice only
+  const DWORD due = m.clock + milliseconds;
+  m.clock = due + (m.timerTick - due % m.timerTick) % m.timerTick;
 }
 
 DWORD WINAPI GetTickCount() {
   log("GetTickCount", {});
-  return M().clock;
+  Machine& m = M();
+  return m.clock - m.clock % m.timerTick;
 }
 
 HMODULE WINAPI GetModuleHandleA(LPCSTR name) {

@@ -92,6 +92,49 @@ TEST(SetClipboardText, AnOwnerThatIsGoneCountsAsNone) {
   EXPECT_EQ(desk.memoryFaults(), 0);
 }
 
+// Another program holds the clipboard; the wait for it is bounded in time, not in
+// tries, however coarse the system's timer is.
+struct WaitCase {
+  const char* name;
+  DWORD tick;    // the timer's resolution
+  int heldMs;    // how long the other program keeps the clipboard; -1: for good
+  bool written;  // whether the text got there
+  DWORD minWait, maxWait;
+};
+
+void PrintTo(const WaitCase& c, std::ostream* os) { *os << c.name; }
+
+class ClipboardWaitTest : public ::testing::TestWithParam<WaitCase> {};
+
+TEST_P(ClipboardWaitTest, TheWaitEndsAboutATenthOfASecondAfterTheFirstTry) {
+  const WaitCase& c = GetParam();
+  sim::Desktop desk;
+  desk.setTimerTick(c.tick);
+  desk.otherProgramSetsClipboardText("theirs");
+  desk.otherProgramOpensClipboard(c.heldMs);
+  const DWORD before = desk.now();
+  bool ok = !c.written;
+  RunAsProcess(desk, [&] { ok = SetClipboardText(MakeRecorder(), "ours"); });
+  const DWORD waited = desk.now() - before;
+  EXPECT_EQ(ok, c.written);
+  EXPECT_GE(waited, c.minWait);
+  EXPECT_LE(waited, c.maxWait);
+  desk.otherProgramClosesClipboard();
+  EXPECT_EQ(desk.clipboardText(), c.written ? "ours" : "theirs");
+  EXPECT_EQ(desk.liveProgramBlocks(), 0);
+}
+
+// With a 16 ms tick, ten pauses of 10 ms would last 160 ms.
+INSTANTIATE_TEST_SUITE_P(
+    Ticks, ClipboardWaitTest,
+    ::testing::Values(WaitCase{"FineTickHeldForGood", 1, -1, false, 100, 110},
+                      WaitCase{"CoarseTickHeldForGood", 16, -1, false, 100, 116},
+                      WaitCase{"CoarseTickHeldPastTheBound", 16, 150, false, 100, 116},
+                      WaitCase{"FineTickReleasedInTime", 1, 95, true, 95, 100},
+                      WaitCase{"CoarseTickReleasedInTime", 16, 95, true, 95, 112},
+                      WaitCase{"NotHeld", 16, 0, true, 0, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 struct KeysCase {
   const char* name;
   std::function<void()> call;
