@@ -25,7 +25,7 @@ void SendCtrlV() {
   keybd_event('V', 0, KEYEVENTF_KEYUP, 0);
 }
 
-void Paste() {
+void Paste(HWND owner) {
   HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, g_length + 1);
   if (!block) return;
   void* bytes = GlobalLock(block);
@@ -35,7 +35,8 @@ void Paste() {
   }
   std::memcpy(bytes, g_text, g_length + 1);
   GlobalUnlock(block);
-  if (!OpenClipboard(nullptr)) {
+  // Opened with the window, as Vantrel does, so that the window owns the text.
+  if (!OpenClipboard(owner)) {
     GlobalFree(block);
     return;
   }
@@ -52,7 +53,7 @@ void Paste() {
 LRESULT CALLBACK MinimalProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_HOTKEY:
-      Paste();
+      Paste(hwnd);
       return 0;
     case WM_DESTROY:
       PostQuitMessage(0);
