@@ -32,8 +32,9 @@ class OpenClipboardScope {
  public:
   explicit OpenClipboardScope(HWND owner) {
     // The wait is measured, not counted: a Sleep lasts at least one timer tick
-    // (~15.6 ms by default), so ten pauses of 10 ms would freeze the window for
-    // ~156 ms. The tick counter is as coarse, which keeps the bound within a tick.
+    // (~15.6 ms by default), so nine pauses of 10 ms froze the window for ~140 ms
+    // instead of ~90. The tick counter is as coarse, which keeps the bound within
+    // a tick.
     const DWORD start = GetTickCount();
     for (;;) {
       open_ = OpenClipboard(owner) != 0;

@@ -28,7 +28,6 @@ class MessageText {
   TextCodePage codePage() const { return codePage_; }
 
  private:
-  MessageText() = default;
   void SetDecimal(std::int64_t value);
   const char* text_ = nullptr;
   char buffer_[24] = {};

@@ -102,7 +102,7 @@ enum Op : std::uint8_t {
   kFailLock,         // the next GlobalLock fails
   kFailGetMessage,   // the next GetMessageA fails once
   kWait,             // time passes
-  kStrictClipboard,  // SetClipboardData refuses a block after an ownerless EmptyClipboard, or not
+  kStrictClipboard,  // the rule for an ownerless EmptyClipboard; or the next block is refused
   kOpCount
 };
 
@@ -281,6 +281,12 @@ class Session {
         (*holdUntil_ < 0 || *holdUntil_ - static_cast<long long>(desk_.now()) > patience)) {
       return;
     }
+    if (refuseBlock_) {
+      // The clipboard was emptied before it refused the text: its old content is gone.
+      refuseBlock_ = false;
+      mayEmptyClipboard_ = true;
+      return;
+    }
     pasteWritable_ = true;
   }
 
@@ -402,10 +408,16 @@ class Session {
         desk_.advance(4u * in_.byte());
         if (!desk_.clipboardOpen()) holdUntil_.reset();
         break;
-      case kStrictClipboard:
+      case kStrictClipboard: {
+        const unsigned byte = in_.byte();
         // The paste opens the clipboard with the main window: either rule takes its text.
-        desk_.setStrictNullOwnerClipboard(in_.byte() & 1);
+        desk_.setStrictNullOwnerClipboard(byte & 1);
+        if (byte & 2) {
+          refuseBlock_ = true;
+          desk_.failNextSetClipboardData();
+        }
         break;
+      }
       default:
         break;
     }
@@ -533,6 +545,7 @@ class Session {
   // What the machine is known to be about to do.
   bool failAlloc_ = false;
   bool failLock_ = false;
+  bool refuseBlock_ = false;            // the next SetClipboardData fails
   std::optional<long long> holdUntil_;  // -1: until released
 
   // The moment before the step.
