@@ -6,7 +6,6 @@ window."""
 
 import os
 import subprocess
-import unittest
 
 import harness
 from harness import refusal, wait_until
