@@ -181,7 +181,6 @@ LRESULT CALLBACK MainWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
       if (FindControlByWindow(hwnd, &form)) {
         FormNumber number = form->number;
         UnloadForm(number);
-        ForgetRememberedFocus();
         WindowGone();
       }
       break;

@@ -181,7 +181,6 @@ void ResetProgramForTesting() {
   ResetFormForTesting();
   ResetSlotsForTesting();
   ResetHotkeysForTesting();
-  ResetKeyboardForTesting();
 }
 
 }  // namespace vantrel
