@@ -18,7 +18,6 @@ CleanupRoutine g_cleanup[kMaxCleanupRoutines];
 int g_cleanupCount = 0;
 bool g_loopStarted = false;
 bool g_formPrepared = false;
-int g_quitCode = 0;
 
 void GlobalInitialiser() {}
 void Cleanup() {}
@@ -98,18 +97,15 @@ void LoadWindow(FormNumber number) {
   if (form.window.visible) ShowWindow(main, SW_SHOW);
 }
 
-void MessageLoop() {
+int MessageLoop() {
   g_loopStarted = true;
-  if (!AnyFormLoaded()) return;
+  if (!AnyFormLoaded()) return 0;
   int failures = 0;
   for (;;) {
     MSG msg;
     // The program has no idle work, so the loop waits in GetMessageA.
     BOOL got = GetMessageA(&msg, nullptr, 0, 0);
-    if (got == 0) {
-      g_quitCode = static_cast<int>(msg.wParam);
-      return;
-    }
+    if (got == 0) return static_cast<int>(msg.wParam);
     if (got == -1) {
       // Not a message, and not the end: the texts live on.
       if (++failures >= kMaxMessageFailures) FatalError("The message queue failed.");
@@ -131,8 +127,7 @@ int StartRoutine() {
   GlobalInitialiser();
   RegisterCleanupRoutine(&Cleanup);
   LoadWindow(kMainForm);
-  MessageLoop();
-  return 0;
+  return MessageLoop();
 }
 
 void OrderlyShutdown(int /*exitCode*/) {
@@ -144,9 +139,9 @@ void OrderlyShutdown(int /*exitCode*/) {
 }
 
 int RunProgram() {
-  StartRoutine();
-  OrderlyShutdown(g_quitCode);
-  return g_quitCode;
+  const int quitCode = StartRoutine();
+  OrderlyShutdown(quitCode);
+  return quitCode;
 }
 
 [[noreturn]] void FatalError(const char* what) {
@@ -172,7 +167,6 @@ void ResetStartupForTesting() {
   g_cleanupCount = 0;
   g_loopStarted = false;
   g_formPrepared = false;
-  g_quitCode = 0;
 }
 
 void ResetProgramForTesting() {
