@@ -67,6 +67,4 @@ const ControlDescription* DescribeControl(const FormDescription& form, ControlNu
 // registry. Null when a window cannot be created.
 HWND BuildMainWindow(const FormDescription& form);
 
-void ResetFormForTesting();
-
 }  // namespace vantrel

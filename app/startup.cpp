@@ -172,7 +172,6 @@ void ResetStartupForTesting() {
 void ResetProgramForTesting() {
   ResetStartupForTesting();
   ResetControlsForTesting();
-  ResetFormForTesting();
   ResetSlotsForTesting();
   ResetHotkeysForTesting();
 }
