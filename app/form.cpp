@@ -263,13 +263,6 @@ HWND CreateLabel(const ControlDescription& label, HWND parent, int id, HINSTANCE
 
 const FormDescription& MainFormDescription() { return kMainFormDescription; }
 
-const ControlDescription* DescribeControl(const FormDescription& form, ControlNumber number) {
-  for (std::size_t i = 0; i < form.controlCount; ++i) {
-    if (form.controls[i].number == number) return &form.controls[i];
-  }
-  return nullptr;
-}
-
 HWND BuildMainWindow(const FormDescription& form) {
   HINSTANCE instance = GetModuleHandleA(nullptr);
   if (!EnsureClass(instance, kMainClass, &MainWindowProc) ||

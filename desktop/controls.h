@@ -90,7 +90,6 @@ bool RaiseEvent(EventRecord& record);
 // While the count is above zero no handler runs.
 void SuppressEvents();
 void AllowEvents();
-bool EventsSuppressed();
 
 // A Label's answer to kFeedbackMessage: the handler's result, or 0.
 LRESULT RaiseFeedbackEvent(FormNumber form, ControlNumber control, WPARAM wParam, LPARAM lParam);

@@ -16,6 +16,19 @@ WNDPROC g_savedProc = nullptr;
 // onto no other window.
 HWND g_subclassed = nullptr;
 
+// The replacement window procedure: every WM_HOTKEY whose identifier this service
+// handed out becomes the hotkey notification to the receiver, and then goes on
+// to the window's own procedure like every other message.
+LRESULT CALLBACK HotkeyWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_HOTKEY) {
+    const auto id = static_cast<std::uint32_t>(wParam);
+    if (id >= kFirstHotkeyId && id - kFirstHotkeyId < g_identifierCounter) {
+      SendMessageA(g_receiver, kFeedbackMessage, wParam, 0);
+    }
+  }
+  return CallWindowProcA(g_savedProc, hwnd, message, wParam, lParam);
+}
+
 }  // namespace
 
 UINT TranslateModifiers(std::int32_t code) {
@@ -65,16 +78,6 @@ bool UnregisterHotkey(HWND window, std::int32_t identifier) {
     g_subclassed = nullptr;
   }
   return ok;
-}
-
-LRESULT CALLBACK HotkeyWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_HOTKEY) {
-    const auto id = static_cast<std::uint32_t>(wParam);
-    if (id >= kFirstHotkeyId && id - kFirstHotkeyId < g_identifierCounter) {
-      SendMessageA(g_receiver, kFeedbackMessage, wParam, 0);
-    }
-  }
-  return CallWindowProcA(g_savedProc, hwnd, message, wParam, lParam);
 }
 
 void ResetHotkeysForTesting() {
