@@ -4,6 +4,7 @@
 #include "app/keyboard.h"
 #include "app/slots.h"
 #include "desktop/hotkeys.h"
+#include "desktop/message_box.h"
 #include "desktop/win32.h"
 
 namespace vantrel {
@@ -42,16 +43,6 @@ bool PreTranslate(const MSG& msg) {
     if (control && control->kind == ControlKind::Window && KeyboardFilter(hwnd, msg)) return true;
   }
   return false;
-}
-
-void AppendDecimal(char*& out, const char* end, unsigned value) {
-  char digits[12];
-  int n = 0;
-  do {
-    digits[n++] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value && n < 12);
-  while (n > 0 && out < end) *out++ = digits[--n];
 }
 
 void Append(char*& out, const char* end, const char* text) {
@@ -152,7 +143,8 @@ int RunProgram() {
   Append(out, end, "Vantrel met a run-time error and has to close.\r\n\r\n");
   Append(out, end, what);
   Append(out, end, "\r\n\r\nError code ");
-  AppendDecimal(out, end, static_cast<unsigned>(GetLastError()));
+  // The code is a DWORD: shown unsigned, whatever its top bit.
+  Append(out, end, MessageText(static_cast<std::int64_t>(GetLastError())).c_str());
   Append(out, end, ".");
   *out = '\0';
   MessageBoxA(nullptr, text, "Vantrel - run-time error", MB_ICONERROR);
