@@ -68,11 +68,6 @@ constexpr UINT kLabelTextFormat = DT_NOCLIP | DT_WORDBREAK | DT_VCENTER;
 static_assert(kMainStyle == 0x02CA0000 && kEditStyle == 0x44001044 && kLabelStyle == 0x44000000);
 static_assert(kLabelTextFormat == 0x0114);
 
-// Loaded once and kept for the life of the process.
-HICON g_bigIcon = nullptr;
-HICON g_smallIcon = nullptr;
-bool g_iconsLoaded = false;
-
 // A GDI object made for one paint, deleted when the paint's scope ends.
 template <typename Handle>
 class PaintObject {
@@ -181,7 +176,6 @@ LRESULT CALLBACK MainWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
       if (FindControlByWindow(hwnd, &form)) {
         FormNumber number = form->number;
         UnloadForm(number);
-        ForgetRememberedFocus();
         WindowGone();
       }
       break;
@@ -192,45 +186,19 @@ LRESULT CALLBACK MainWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
   return DefWindowProcA(hwnd, message, wParam, lParam);
 }
 
-// A label remembers which control of which form it is, so that a message that
-// reaches its window raises the event of that pair.
-struct LabelIdentity {
-  FormNumber form = 0;
-  ControlNumber control = 0;
-  bool used = false;
-};
-
-// Kept in static storage: a label's identity must not outlive the process, and
-// there are never more labels than one form's controls.
-LabelIdentity g_labelIdentities[kMaxControls];
-
-LabelIdentity* ClaimLabelIdentity(FormNumber form, ControlNumber control) {
-  for (LabelIdentity& identity : g_labelIdentities) {
-    if (!identity.used) {
-      identity = LabelIdentity{form, control, true};
-      return &identity;
-    }
-  }
-  return nullptr;
-}
-
 LRESULT CALLBACK LabelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_PAINT:
       PaintLabel(hwnd);
       return 0;
     case kFeedbackMessage: {
-      auto* identity = reinterpret_cast<LabelIdentity*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
-      if (!identity) return 0;
-      return RaiseFeedbackEvent(identity->form, identity->control, wParam, lParam);
+      // A label knows which control of which form it is through its registry
+      // entry: the message raises the event of that pair.
+      LoadedForm* form = nullptr;
+      Control* label = FindControlByWindow(hwnd, &form);
+      if (!label) return 0;
+      return RaiseFeedbackEvent(form->number, label->number, wParam, lParam);
     }
-    case WM_NCDESTROY:
-      if (auto* identity =
-              reinterpret_cast<LabelIdentity*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA))) {
-        *identity = LabelIdentity{};
-      }
-      SetWindowLongPtrA(hwnd, GWLP_USERDATA, 0);
-      break;
     default:
       break;
   }
@@ -250,13 +218,6 @@ bool EnsureClass(HINSTANCE instance, const char* name, WNDPROC procedure) {
   wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
   wc.lpszClassName = name;
   return RegisterClassA(&wc) != 0;
-}
-
-void LoadIcons(HINSTANCE instance) {
-  if (g_iconsLoaded) return;
-  g_iconsLoaded = true;
-  g_bigIcon = static_cast<HICON>(LoadImageA(instance, "DEFAULT_ICON", IMAGE_ICON, 32, 32, 0));
-  g_smallIcon = static_cast<HICON>(LoadImageA(instance, "DEFAULT_ICON", IMAGE_ICON, 16, 16, 0));
 }
 
 void SetFont(HWND hwnd) {
@@ -292,31 +253,15 @@ HWND CreateTextBox(const ControlDescription& box, HWND parent, int id, HINSTANCE
   return hwnd;
 }
 
-HWND CreateLabel(const ControlDescription& label, FormNumber form, HWND parent, int id,
-                 HINSTANCE instance) {
-  LabelIdentity* identity = ClaimLabelIdentity(form, label.number);
-  if (!identity) return nullptr;
-  HWND hwnd = CreateWindowExA(0, kLabelClass, label.text, kLabelStyle, label.left, label.top,
-                              label.width, label.height, parent,
-                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, nullptr);
-  if (!hwnd) {
-    *identity = LabelIdentity{};
-    return nullptr;
-  }
-  SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(identity));
-  return hwnd;
+HWND CreateLabel(const ControlDescription& label, HWND parent, int id, HINSTANCE instance) {
+  return CreateWindowExA(0, kLabelClass, label.text, kLabelStyle, label.left, label.top,
+                         label.width, label.height, parent,
+                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, nullptr);
 }
 
 }  // namespace
 
 const FormDescription& MainFormDescription() { return kMainFormDescription; }
-
-const ControlDescription* DescribeControl(const FormDescription& form, ControlNumber number) {
-  for (std::size_t i = 0; i < form.controlCount; ++i) {
-    if (form.controls[i].number == number) return &form.controls[i];
-  }
-  return nullptr;
-}
 
 HWND BuildMainWindow(const FormDescription& form) {
   HINSTANCE instance = GetModuleHandleA(nullptr);
@@ -349,9 +294,11 @@ HWND BuildMainWindow(const FormDescription& form) {
   if (outer.right - outer.left != width || outer.bottom - outer.top != height) {
     MoveWindow(main, x, y, width, height, TRUE);
   }
-  LoadIcons(instance);
-  SendMessageA(main, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(g_bigIcon));
-  SendMessageA(main, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(g_smallIcon));
+  // The window is built once per process and keeps its icons for the rest of it.
+  HICON bigIcon = static_cast<HICON>(LoadImageA(instance, "DEFAULT_ICON", IMAGE_ICON, 32, 32, 0));
+  HICON smallIcon = static_cast<HICON>(LoadImageA(instance, "DEFAULT_ICON", IMAGE_ICON, 16, 16, 0));
+  SendMessageA(main, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon));
+  SendMessageA(main, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon));
   SetFont(main);
   if (form.window.alwaysOnTop) SetWindowPos(main, HWND_TOPMOST, 0, 0, 0, 0, kZOrderOnly);
 
@@ -365,7 +312,7 @@ HWND BuildMainWindow(const FormDescription& form) {
     entry->visible = description.visible;
     HWND child = description.kind == ControlKind::EditBox
                      ? CreateTextBox(description, main, id, instance, *entry)
-                     : CreateLabel(description, form.number, main, id, instance);
+                     : CreateLabel(description, main, id, instance);
     if (!child) return nullptr;
     entry->hwnd = child;
   }
@@ -378,13 +325,6 @@ HWND BuildMainWindow(const FormDescription& form) {
     above = child;
   }
   return main;
-}
-
-void ResetFormForTesting() {
-  for (LabelIdentity& identity : g_labelIdentities) identity = LabelIdentity{};
-  g_bigIcon = nullptr;
-  g_smallIcon = nullptr;
-  g_iconsLoaded = false;
 }
 
 }  // namespace vantrel

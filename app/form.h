@@ -60,13 +60,8 @@ struct FormDescription {
 // The form of the main window; its event bindings point at the handlers of app/.
 const FormDescription& MainFormDescription();
 
-// The description of one control of a form, or null.
-const ControlDescription* DescribeControl(const FormDescription& form, ControlNumber number);
-
 // Builds the hidden main window and its controls and enters them in the control
 // registry. Null when a window cannot be created.
 HWND BuildMainWindow(const FormDescription& form);
-
-void ResetFormForTesting();
 
 }  // namespace vantrel

@@ -14,8 +14,6 @@ constexpr std::uint16_t kShiftTab = kShift | VK_TAB;
 constexpr std::uint16_t kEnter = VK_RETURN;
 constexpr std::uint16_t kEsc = VK_ESCAPE;
 
-HWND g_rememberedFocus = nullptr;
-
 bool IsDown(int key) { return GetKeyState(key) < 0; }
 
 // The child of the main window that is, or contains, the focus window.
@@ -127,13 +125,17 @@ bool KeyboardFilter(HWND main, const MSG& msg) {
 
 void RememberFocusOnDeactivation(HWND main, WPARAM activateState) {
   if (LOWORD(activateState) != WA_INACTIVE) return;
+  Control* window = FindControlByWindow(main);
   HWND focus = GetFocus();
-  if (focus && IsChild(main, focus)) g_rememberedFocus = focus;
+  if (window && focus && IsChild(main, focus)) window->rememberedFocus = focus;
 }
 
 void PlaceFocusOnActivation(HWND main) {
-  HWND remembered = g_rememberedFocus;
-  g_rememberedFocus = nullptr;
+  HWND remembered = nullptr;
+  if (Control* window = FindControlByWindow(main)) {
+    remembered = window->rememberedFocus;
+    window->rememberedFocus = nullptr;
+  }
   if (remembered && IsWindow(remembered) && IsChild(main, remembered)) {
     SetFocus(remembered);
     return;
@@ -141,9 +143,5 @@ void PlaceFocusOnActivation(HWND main) {
   TabList list = BuildTabList(main);
   if (list.count > 0) SetFocus(list.windows[0]);
 }
-
-void ForgetRememberedFocus() { g_rememberedFocus = nullptr; }
-
-void ResetKeyboardForTesting() { g_rememberedFocus = nullptr; }
 
 }  // namespace vantrel

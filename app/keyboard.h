@@ -16,12 +16,10 @@ std::uint16_t KeyCode(WPARAM virtualKey);
 // descendants before it is translated and dispatched. True: consumed.
 bool KeyboardFilter(HWND main, const MSG& msg);
 
-// WM_ACTIVATE of the main window: remember the focused descendant on deactivation.
+// WM_ACTIVATE of the main window: remember the focused descendant on deactivation,
+// in the window's entry of the control registry.
 void RememberFocusOnDeactivation(HWND main, WPARAM activateState);
 // WM_SETFOCUS of the main window: give the focus back, or to the first text box.
 void PlaceFocusOnActivation(HWND main);
-void ForgetRememberedFocus();
-
-void ResetKeyboardForTesting();
 
 }  // namespace vantrel

@@ -28,7 +28,6 @@ std::int32_t g_hotkeys[kSlotCount] = {};
 
 }  // namespace
 
-const Slot& SlotAt(int index) { return kSlots[index]; }
 std::int32_t SlotHotkey(int index) { return g_hotkeys[index]; }
 
 void SlotHotkeySetup(EventRecord& /*record*/) {

@@ -19,7 +19,6 @@ struct Slot {
 
 inline constexpr int kSlotCount = 10;
 
-const Slot& SlotAt(int index);
 // The hotkey identifier the slot holds: 0 until registered, 0 when refused.
 std::int32_t SlotHotkey(int index);
 

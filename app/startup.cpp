@@ -19,7 +19,6 @@ CleanupRoutine g_cleanup[kMaxCleanupRoutines];
 int g_cleanupCount = 0;
 bool g_loopStarted = false;
 bool g_formPrepared = false;
-int g_quitCode = 0;
 
 void GlobalInitialiser() {}
 void Cleanup() {}
@@ -44,16 +43,6 @@ bool PreTranslate(const MSG& msg) {
     if (control && control->kind == ControlKind::Window && KeyboardFilter(hwnd, msg)) return true;
   }
   return false;
-}
-
-void AppendDecimal(char*& out, const char* end, unsigned value) {
-  char digits[12];
-  int n = 0;
-  do {
-    digits[n++] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value && n < 12);
-  while (n > 0 && out < end) *out++ = digits[--n];
 }
 
 void Append(char*& out, const char* end, const char* text) {
@@ -99,18 +88,15 @@ void LoadWindow(FormNumber number) {
   if (form.window.visible) ShowWindow(main, SW_SHOW);
 }
 
-void MessageLoop() {
+int MessageLoop() {
   g_loopStarted = true;
-  if (!AnyFormLoaded()) return;
+  if (!AnyFormLoaded()) return 0;
   int failures = 0;
   for (;;) {
     MSG msg;
     // The program has no idle work, so the loop waits in GetMessageA.
     BOOL got = GetMessageA(&msg, nullptr, 0, 0);
-    if (got == 0) {
-      g_quitCode = static_cast<int>(msg.wParam);
-      return;
-    }
+    if (got == 0) return static_cast<int>(msg.wParam);
     if (got == -1) {
       // Not a message, and not the end: the texts live on.
       if (++failures >= kMaxMessageFailures) FatalError("The message queue failed.");
@@ -132,8 +118,7 @@ int StartRoutine() {
   GlobalInitialiser();
   RegisterCleanupRoutine(&Cleanup);
   LoadWindow(kMainForm);
-  MessageLoop();
-  return 0;
+  return MessageLoop();
 }
 
 void OrderlyShutdown(int /*exitCode*/) {
@@ -145,9 +130,9 @@ void OrderlyShutdown(int /*exitCode*/) {
 }
 
 int RunProgram() {
-  StartRoutine();
-  OrderlyShutdown(g_quitCode);
-  return g_quitCode;
+  const int quitCode = StartRoutine();
+  OrderlyShutdown(quitCode);
+  return quitCode;
 }
 
 [[noreturn]] void FatalError(const char* what) {
@@ -158,7 +143,8 @@ int RunProgram() {
   Append(out, end, "Vantrel met a run-time error and has to close.\r\n\r\n");
   Append(out, end, what);
   Append(out, end, "\r\n\r\nError code ");
-  AppendDecimal(out, end, static_cast<unsigned>(GetLastError()));
+  // The code is a DWORD: shown unsigned, whatever its top bit.
+  Append(out, end, MessageText(static_cast<std::int64_t>(GetLastError())).c_str());
   Append(out, end, ".");
   *out = '\0';
   // Our own words: shown readable on every system should any of them leave ASCII.
@@ -175,16 +161,13 @@ void ResetStartupForTesting() {
   g_cleanupCount = 0;
   g_loopStarted = false;
   g_formPrepared = false;
-  g_quitCode = 0;
 }
 
 void ResetProgramForTesting() {
   ResetStartupForTesting();
   ResetControlsForTesting();
-  ResetFormForTesting();
   ResetSlotsForTesting();
   ResetHotkeysForTesting();
-  ResetKeyboardForTesting();
 }
 
 }  // namespace vantrel

@@ -12,10 +12,13 @@ using CleanupRoutine = void (*)();
 // The program's whole life; returns the process exit code.
 int RunProgram();
 
-// Runs the program up to the end of its message loop; always 0.
+// Runs the program up to the end of its message loop and returns the loop's quit
+// code: 0, as the program's last window posts it, unless another program posted
+// a WM_QUIT of its own.
 int StartRoutine();
 void LoadWindow(FormNumber form);
-void MessageLoop();
+// The wParam of the WM_QUIT that ended the loop; 0 when no window was there to serve.
+int MessageLoop();
 void OrderlyShutdown(int exitCode);
 void RegisterCleanupRoutine(CleanupRoutine routine);
 

@@ -102,7 +102,6 @@ void SuppressEvents() { ++g_suppression; }
 void AllowEvents() {
   if (g_suppression > 0) --g_suppression;
 }
-bool EventsSuppressed() { return g_suppression > 0; }
 
 LRESULT RaiseFeedbackEvent(FormNumber form, ControlNumber control, WPARAM wParam, LPARAM lParam) {
   EventRecord record;

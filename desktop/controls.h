@@ -51,6 +51,9 @@ struct Control {
   bool alwaysOnTop = false;    // the window only
   bool showInTaskbar = false;  // the window only
   HBRUSH brush = nullptr;      // a text box's background, owned by the registry
+  // The window only: the descendant that had the focus when the window was last
+  // deactivated, given the focus back on activation. Lives as long as the window.
+  HWND rememberedFocus = nullptr;
 };
 
 inline constexpr std::size_t kMaxControls = 16;
@@ -87,7 +90,6 @@ bool RaiseEvent(EventRecord& record);
 // While the count is above zero no handler runs.
 void SuppressEvents();
 void AllowEvents();
-bool EventsSuppressed();
 
 // A Label's answer to kFeedbackMessage: the handler's result, or 0.
 LRESULT RaiseFeedbackEvent(FormNumber form, ControlNumber control, WPARAM wParam, LPARAM lParam);

@@ -5,15 +5,29 @@
 namespace vantrel {
 namespace {
 
-// The service's process-wide state.
+// The service's process-wide state, five words.
 std::int32_t g_registrationCount = 0;
+// Identifiers handed out so far: they run from kFirstHotkeyId up to
+// kFirstHotkeyId - 1 + g_identifierCounter.
 std::uint32_t g_identifierCounter = 0;
-std::uint32_t g_lastIdentifier = 0;
 HWND g_receiver = nullptr;
 WNDPROC g_savedProc = nullptr;
 // The window whose procedure was replaced: the saved one goes back onto it, and
 // onto no other window.
 HWND g_subclassed = nullptr;
+
+// The replacement window procedure: every WM_HOTKEY whose identifier this service
+// handed out becomes the hotkey notification to the receiver, and then goes on
+// to the window's own procedure like every other message.
+LRESULT CALLBACK HotkeyWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_HOTKEY) {
+    const auto id = static_cast<std::uint32_t>(wParam);
+    if (id >= kFirstHotkeyId && id - kFirstHotkeyId < g_identifierCounter) {
+      SendMessageA(g_receiver, kFeedbackMessage, wParam, 0);
+    }
+  }
+  return CallWindowProcA(g_savedProc, hwnd, message, wParam, lParam);
+}
 
 }  // namespace
 
@@ -48,8 +62,7 @@ std::int32_t RegisterHotkey(HWND window, HWND receiver, std::int32_t modifierCod
   }
   ++g_registrationCount;
   ++g_identifierCounter;
-  g_lastIdentifier = kFirstHotkeyId - 1 + g_identifierCounter;
-  const int id = static_cast<int>(g_lastIdentifier);
+  const int id = static_cast<int>(kFirstHotkeyId - 1 + g_identifierCounter);
   return RegisterHotKey(window, id, modifiers, key) ? id : 0;
 }
 
@@ -67,20 +80,9 @@ bool UnregisterHotkey(HWND window, std::int32_t identifier) {
   return ok;
 }
 
-LRESULT CALLBACK HotkeyWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_HOTKEY) {
-    const auto id = static_cast<std::uint32_t>(wParam);
-    if (id >= kFirstHotkeyId && id <= g_lastIdentifier) {
-      SendMessageA(g_receiver, kFeedbackMessage, wParam, 0);
-    }
-  }
-  return CallWindowProcA(g_savedProc, hwnd, message, wParam, lParam);
-}
-
 void ResetHotkeysForTesting() {
   g_registrationCount = 0;
   g_identifierCounter = 0;
-  g_lastIdentifier = 0;
   g_receiver = nullptr;
   g_savedProc = nullptr;
   g_subclassed = nullptr;

@@ -22,8 +22,6 @@ bool UnregisterHotkey(HWND window, std::int32_t identifier);
 // The RegisterHotKey flags for a modifier code.
 UINT TranslateModifiers(std::int32_t modifierCode);
 
-LRESULT CALLBACK HotkeyWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-
 void ResetHotkeysForTesting();
 
 }  // namespace vantrel

@@ -22,7 +22,7 @@ class TextCopy {
       : bytes_(std::exchange(other.bytes_, nullptr)), length_(std::exchange(other.length_, 0)) {}
   TextCopy& operator=(TextCopy&& other) noexcept {
     if (this != &other) {
-      Release();
+      reset();
       bytes_ = std::exchange(other.bytes_, nullptr);
       length_ = std::exchange(other.length_, 0);
     }
@@ -30,13 +30,14 @@ class TextCopy {
   }
   TextCopy(const TextCopy&) = delete;
   TextCopy& operator=(const TextCopy&) = delete;
-  ~TextCopy() { Release(); }
+  ~TextCopy() { reset(); }
 
   // Null for an empty box.
   const char* get() const { return bytes_; }
   std::size_t length() const { return length_; }
   explicit operator bool() const { return bytes_ != nullptr; }
-  void Release() {
+  // Frees the copy now; it is empty afterwards.
+  void reset() {
     std::free(bytes_);
     bytes_ = nullptr;
     length_ = 0;

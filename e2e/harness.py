@@ -181,11 +181,12 @@ class WineDesktop:
     display, the server and every program started through it are gone
     afterwards, also when the test failed."""
 
-    def __init__(self, name, size=(1024, 768), env=None, prefix=None):
+    def __init__(self, name, size=(1024, 768), env=None, prefix=None, say=None):
         self.name = name
         self.size = size
         self.extra_env = env or {}  # e.g. the locale Wine takes its code page from
         self.prefix = prefix or PREFIX
+        self.say = say or (lambda text: None)  # told each step of the start
         self.procs = []
         self.xvfb = None
         self.display = None
@@ -216,6 +217,7 @@ class WineDesktop:
         wait_until(self._try_lock, "the Wine prefix to be free (another test run?)", timeout=900,
                    interval=0.5)
         self.work = tempfile.mkdtemp(prefix="vantrel-e2e-")
+        self.say("Starting a virtual X display")
         self._start_xvfb()
         env = dict(os.environ)
         for key in ("WAYLAND_DISPLAY", "WINESERVER", "WINELOADER"):
@@ -224,9 +226,18 @@ class WineDesktop:
                    WINEDLLOVERRIDES="mscoree,mshtml=")
         env.update(self.extra_env)
         self.env = env
+        self.restart_wine()
+
+    def restart_wine(self):
+        """(Re)starts the Wine server and its desktop on this prefix, making
+        the prefix first if there is none."""
         # A server left behind by a killed run would own this prefix.
         self._quiet([WINESERVER, "-k"])
         self._quiet([WINESERVER, "-w"], timeout=60)
+        if os.path.exists(os.path.join(self.prefix, "system.reg")):
+            self.say("Starting Wine (prefix %s)" % self.prefix)
+        else:
+            self.say("Making a new Wine prefix in %s; this takes about a minute" % self.prefix)
         # Daemons inherit the output of whoever starts them: start them with
         # nothing attached, so that no later capture is held open by them.
         self._quiet([WINESERVER, "-p"])
@@ -395,11 +406,16 @@ class WineDesktop:
         return subprocess.run(["xclip", "-o", "-selection", "clipboard"], env=self.env,
                               stdin=subprocess.DEVNULL, capture_output=True, timeout=10).stdout
 
-    def screenshot(self, name):
-        """Saves the whole screen as OUT_DIR/<name>.png, or to a path ending in .png."""
+    def screenshot(self, name, rect=None):
+        """Saves the screen, or only the rectangle (left, top, right, bottom)
+        of it, as OUT_DIR/<name>.png, or to a path ending in .png."""
         path = name if name.endswith(".png") else os.path.join(OUT_DIR, name + ".png")
         os.makedirs(os.path.dirname(path), exist_ok=True)
         self.x("import", "-window", "root", path)
+        if rect:
+            left, top, right, bottom = rect
+            self.x("convert", path, "-crop",
+                   "%dx%d+%d+%d" % (right - left, bottom - top, left, top), "+repage", path)
         return path
 
 

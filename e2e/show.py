@@ -2,8 +2,10 @@
 """`make run`: starts build/win64/vantrel.exe under Wine.
 
 With a DISPLAY it runs there until the user closes it. Without one it runs on a
-virtual display of its own, saves a screenshot to build/vantrel.png once the
-window is up, closes the window and reports the exit code."""
+virtual display of its own, inside a Wine virtual desktop (which draws the
+window's frame and title bar, as there is no window manager), puts a few texts
+in its boxes, saves a picture of the whole window to build/vantrel.png, closes
+the window and reports the exit code."""
 
 import os
 import subprocess
@@ -15,6 +17,24 @@ os.environ.setdefault("VANTREL_E2E_PREFIX", os.path.join(ROOT, "build", "winepre
 import harness  # noqa: E402  (reads the prefix above)
 
 SCREENSHOT = os.path.join(ROOT, "build", "vantrel.png")
+EXPLORER_KEY = "HKCU\\Software\\Wine\\Explorer"
+# Texts the picture shows, by child identifier of their box (F1, F2, F3, F6).
+SAMPLE_TEXTS = {
+    110: b"Thank you for your message.",
+    120: b"Kind regards,\r\nAnna Berg",
+    130: b"anna.berg@example.com",
+    170: b"The meeting moves to 3 pm.",
+}
+# Desktop shown around the window in the picture, in pixels.
+MARGIN = 12
+
+
+def say(text):
+    print(text + " ...", flush=True)
+
+
+def reg(*args):
+    return [harness.WINE, "reg"] + list(args)
 
 
 def on_users_display():
@@ -22,10 +42,15 @@ def on_users_display():
                WINEDLLOVERRIDES="mscoree,mshtml=")
     quiet = dict(env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                  stderr=subprocess.DEVNULL)
-    print("Starting Vantrel on %s (Wine prefix %s); close its window to finish."
-          % (env["DISPLAY"], harness.PREFIX))
+    if not os.path.exists(os.path.join(harness.PREFIX, "system.reg")):
+        say("Making a new Wine prefix in %s; this takes about a minute" % harness.PREFIX)
+    else:
+        say("Starting Wine (prefix %s)" % harness.PREFIX)
     subprocess.run([harness.WINESERVER, "-p"], **quiet)
     subprocess.run([harness.WINE, "cmd", "/c", "exit", "0"], **quiet)
+    # The window manager of this display draws the frames: no virtual desktop.
+    subprocess.run(reg("delete", EXPLORER_KEY, "/v", "Desktop", "/f"), **quiet)
+    print("Starting Vantrel on %s; close its window to finish." % env["DISPLAY"], flush=True)
     try:
         return subprocess.run([harness.WINE, os.path.join(harness.EXE_DIR, "vantrel.exe")],
                               env=env).returncode
@@ -34,15 +59,55 @@ def on_users_display():
         subprocess.run([harness.WINESERVER, "-w"], **quiet)
 
 
+def caption_font_config():
+    """A fontconfig file that adds Wine's Marlett, whose glyphs are the caption
+    buttons a virtual desktop draws; None when Wine's fonts are not installed."""
+    marlett = "/usr/share/wine/fonts/marlett.ttf"
+    if not os.path.exists(marlett):
+        return None
+    folder = os.path.join(ROOT, "build", "wine-fonts")
+    os.makedirs(folder, exist_ok=True)
+    link = os.path.join(folder, "marlett.ttf")
+    if not os.path.lexists(link):
+        os.symlink(marlett, link)
+    config = os.path.join(folder, "fonts.conf")
+    with open(config, "w") as f:
+        f.write('<?xml version="1.0"?>\n<!DOCTYPE fontconfig SYSTEM "fonts.dtd">\n<fontconfig>\n'
+                '  <include ignore_missing="yes">/etc/fonts/fonts.conf</include>\n'
+                '  <dir>%s</dir>\n</fontconfig>\n' % folder)
+    return config
+
+
 def on_virtual_display():
-    with harness.WineDesktop("run") as desk:
-        print("No DISPLAY: starting Vantrel on the virtual display :%d" % desk.display)
-        proc = desk.start_vantrel()
-        desk.wait_window()
-        desk.screenshot(SCREENSHOT)
-        print("Screenshot: %s" % os.path.relpath(SCREENSHOT, os.getcwd()))
-        desk.inspect("close")
-        return desk.wait_exit(proc)
+    config = caption_font_config()
+    if config:
+        os.environ["FONTCONFIG_FILE"] = config
+    with harness.WineDesktop("run", say=say) as desk:
+        print("No DISPLAY: Vantrel runs on the virtual display :%d" % desk.display, flush=True)
+        # Wine draws frames and title bars itself only inside a virtual desktop;
+        # the setting is read when Wine's desktop starts, so Wine starts again.
+        say("Turning on a Wine virtual desktop of %dx%d" % desk.size)
+        desk.x(*reg("add", EXPLORER_KEY, "/v", "Desktop", "/d", "Default", "/f"))
+        desk.x(*reg("add", EXPLORER_KEY + "\\Desktops", "/v", "Default", "/d",
+                    "%dx%d" % desk.size, "/f"))
+        try:
+            desk.restart_wine()
+            say("Starting Vantrel")
+            proc = desk.start_vantrel()
+            window = desk.wait_window().window()
+            say("Putting texts in its boxes")
+            for cid, text in SAMPLE_TEXTS.items():
+                desk.set_text(cid, text)
+            left, top, right, bottom = window["rect"]
+            width, height = desk.size
+            rect = (max(0, left - MARGIN), max(0, top - MARGIN),
+                    min(width, right + MARGIN), min(height, bottom + MARGIN))
+            desk.screenshot(SCREENSHOT, rect)
+            print("Picture of the window: %s" % os.path.relpath(SCREENSHOT, os.getcwd()))
+            desk.inspect("close")
+            return desk.wait_exit(proc)
+        finally:
+            desk.x(*reg("delete", EXPLORER_KEY, "/v", "Desktop", "/f"), check=False)
 
 
 def main():

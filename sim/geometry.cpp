@@ -61,8 +61,6 @@ RECT clientArea(const Window& w) {
   return RECT{0, 0, width, height};
 }
 
-std::string windowText(const Window& w) { return w.text; }
-
 namespace {
 
 std::vector<HWND>& siblingsOf(Window& w) {

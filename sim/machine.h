@@ -279,7 +279,6 @@ RECT screenRect(const Window& w);
 RECT clientArea(const Window& w);  // {0,0,w,h}
 POINT clientOrigin(const Window& w);
 void endProcessWindows();
-std::string windowText(const Window& w);
 
 // edit control
 LRESULT CALLBACK editProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);

@@ -10,6 +10,7 @@ using DrawingTest = ProgramTest;
 TEST_F(DrawingTest, LabelDrawsItsTextFromTheTopLeftAndDeletesWhatItMade) {
   ThenClose([&] {
     HWND label = Child(kLabel1Id);
+    const int liveBefore = desk.liveGdiObjects();
     sim::PaintRecord paint = desk.paint(label);
     ASSERT_EQ(paint.texts.size(), 1u);
     const sim::DrawTextCall& text = paint.texts[0];
@@ -22,10 +23,14 @@ TEST_F(DrawingTest, LabelDrawsItsTextFromTheTopLeftAndDeletesWhatItMade) {
     EXPECT_EQ(text.font, static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)));
     EXPECT_EQ(text.textColor, 0x000000u);
     EXPECT_EQ(text.bkMode, TRANSPARENT);
-    ASSERT_FALSE(paint.fills.empty());
+    // The whole label is filled with the face colour, and nothing it made is left over.
+    ASSERT_EQ(paint.fills.size(), 1u);
     EXPECT_EQ(paint.fills[0].color, GetSysColor(COLOR_BTNFACE));
-    EXPECT_GT(paint.objectsCreated, 0);
-    EXPECT_EQ(paint.objectsCreated, paint.objectsDeleted);
+    EXPECT_EQ(paint.fills[0].rect.left, 0);
+    EXPECT_EQ(paint.fills[0].rect.top, 0);
+    EXPECT_EQ(paint.fills[0].rect.right, 16);
+    EXPECT_EQ(paint.fills[0].rect.bottom, 368);
+    EXPECT_EQ(desk.liveGdiObjects(), liveBefore);
     EXPECT_EQ(paint.stockObjectsDeleted, 0);
   });
   EXPECT_EQ(Run(), 0);

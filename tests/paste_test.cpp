@@ -134,10 +134,14 @@ TEST_F(PasteTest, FeedbackThatMatchesNoSlotTouchesNothing) {
   EXPECT_EQ(Run(), 0);
 }
 
+constexpr char kTheirs[] = "secret of another program";
+
 struct ClipboardTrouble {
   const char* name;
   std::function<void(sim::Desktop&)> arrange;
   bool pasted;
+  // What the clipboard holds afterwards; null: nothing.
+  const char* clipboardAfter;
 };
 
 void PrintTo(const ClipboardTrouble& c, std::ostream* os) { *os << c.name; }
@@ -149,20 +153,23 @@ TEST_P(PasteTroubleTest, CtrlVIsSentOnlyWhenTheClipboardHoldsTheTextElseTheUserH
   const ClipboardTrouble& c = GetParam();
   desk.onIdle([&] {
     SetWindowTextA(Box(1), "fresh");
-    desk.otherProgramSetsClipboardText("secret of another program");
+    desk.otherProgramSetsClipboardText(kTheirs);
     c.arrange(desk);
     PressInOtherProgram(VK_F1);
   });
   ThenClose([&] {
     desk.otherProgramClosesClipboard();
+    if (c.clipboardAfter) {
+      EXPECT_EQ(desk.clipboardText(), c.clipboardAfter);
+    } else {
+      EXPECT_EQ(desk.clipboardText(), std::nullopt);
+    }
     if (c.pasted) {
-      EXPECT_EQ(desk.clipboardText(), "fresh");
       EXPECT_EQ(desk.injected(), kCtrlV);
       EXPECT_TRUE(desk.beeps().empty());
     } else {
       EXPECT_TRUE(desk.injected().empty());
       EXPECT_TRUE(CtrlVReceivedByOtherProgram().empty());
-      EXPECT_NE(desk.clipboardText(), "fresh");
       // The warning sound, once, and nothing else: no box, the focus where it was.
       EXPECT_EQ(desk.beeps(), std::vector<UINT>{MB_ICONWARNING});
       EXPECT_TRUE(desk.messageBoxes().empty());
@@ -178,14 +185,18 @@ INSTANTIATE_TEST_SUITE_P(
     Troubles, PasteTroubleTest,
     ::testing::Values(
         ClipboardTrouble{"HeldBriefly", [](sim::Desktop& d) { d.otherProgramOpensClipboard(30); },
-                         true},
+                         true, "fresh"},
+        // The other program's content stays where the clipboard was never opened.
         ClipboardTrouble{"HeldLong", [](sim::Desktop& d) { d.otherProgramOpensClipboard(-1); },
-                         false},
-        ClipboardTrouble{"AllocationFails", [](sim::Desktop& d) { d.failNextGlobalAlloc(); },
-                         false},
-        ClipboardTrouble{"LockFails", [](sim::Desktop& d) { d.failNextGlobalLock(); }, false},
+                         false, kTheirs},
+        ClipboardTrouble{"AllocationFails", [](sim::Desktop& d) { d.failNextGlobalAlloc(); }, false,
+                         kTheirs},
+        ClipboardTrouble{"LockFails", [](sim::Desktop& d) { d.failNextGlobalLock(); }, false,
+                         kTheirs},
+        // Emptied, then refused the text: empty, and still nothing is pasted.
         ClipboardTrouble{"SetClipboardDataRefuses",
-                         [](sim::Desktop& d) { d.failNextSetClipboardData(); }, false}),
+                         [](sim::Desktop& d) { d.failNextSetClipboardData(); }, false,
+                         nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PasteTest, HeldLongTheOtherProgramsContentIsUntouchedAndTheWaitIsBounded) {

@@ -10,12 +10,6 @@
 namespace vantrel::testing {
 namespace {
 
-// "注册Fn失败" as stored, in code page 936.
-std::string FailureText(int key) {
-  return "\xD7\xA2\xB2\xE1"
-         "F" +
-         std::to_string(key) + "\xCA\xA7\xB0\xDC";
-}
 // What the user reads, whatever the system's code page.
 std::u16string FailureShown(int key) {
   std::u16string number;
@@ -82,33 +76,27 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusalCase{"All", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(SlotTable, PairsEachKeyWithItsBox) {
-  // The right column runs from 编辑框10 at the top down to 编辑框6.
-  const std::uint32_t boxes[10] = {0x16010004, 0x16010007, 0x16010008, 0x16010009, 0x1601000A,
-                                   0x1601000F, 0x1601000E, 0x1601000D, 0x1601000C, 0x1601000B};
-  for (int i = 0; i < kSlotCount; ++i) {
-    EXPECT_EQ(SlotAt(i).virtualKey, VK_F1 + i);
-    EXPECT_EQ(SlotAt(i).textBox, boxes[i]);
-    EXPECT_EQ(std::string(SlotAt(i).failure), FailureText(i + 1));
-  }
-  EXPECT_EQ(std::string(SlotAt(0).failure), "\xD7\xA2\xB2\xE1\x46\x31\xCA\xA7\xB0\xDC");
-}
+using SubclassTest = ProgramTest;
 
-TEST(SlotTableFixture, TheWindowIsSubclassedOnce) {
-  sim::Desktop desk;
-  ResetProgramForTesting();
+TEST_F(SubclassTest, TheWindowRunsTheReplacementProcedureAndAPressPastesOnce) {
   desk.onIdle([&] {
-    int subclassings = 0;
-    for (const sim::Call& call : desk.calls()) {
-      if ((call.fn == "SetWindowLongPtrA" || call.fn == "SetWindowLongA") && call.args.size() > 1 &&
-          call.args[1] == GWLP_WNDPROC) {
-        ++subclassings;
-      }
-    }
-    EXPECT_EQ(subclassings, 1);
-    desk.close(desk.topLevel("Vantrel"));
+    // Ten registrations, one replacement: the procedure in effect is no longer
+    // the class's, and it passes WM_HOTKEY on only once.
+    WNDCLASSA windowClass{};
+    ASSERT_TRUE(
+        GetClassInfoA(GetModuleHandleA(nullptr), desk.className(Main()).c_str(), &windowClass));
+    EXPECT_NE(GetWindowLongPtrA(Main(), GWLP_WNDPROC),
+              reinterpret_cast<LONG_PTR>(windowClass.lpfnWndProc));
+    SetWindowTextA(Box(1), "once");
+    desk.activate(desk.otherProgramWindow("Editor"));
+    desk.press(VK_F1);
   });
-  EXPECT_EQ(desk.run(&RunProgram), 0);
+  ThenClose([&] {
+    EXPECT_EQ(desk.clipboardText(), "once");
+    EXPECT_EQ(desk.clipboardWrites(), 1);
+    EXPECT_EQ(desk.injected().size(), 4u);  // one Ctrl+V
+  });
+  EXPECT_EQ(Run(), 0);
 }
 
 using SlotSetupWhileBoxOpenTest = ProgramTest;

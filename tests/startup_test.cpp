@@ -237,6 +237,8 @@ TEST_P(FatalStartupTest, FailedCreationShowsTheErrorBoxAndExitsWithMinusOne) {
   EXPECT_EQ(box.owner, nullptr);
   EXPECT_EQ(box.style, static_cast<UINT>(MB_ICONERROR));
   EXPECT_NE(box.text.find("run-time error"), std::string::npos);
+  // The creation failed for want of memory, and the box says which error it was.
+  EXPECT_NE(box.text.find("Error code 8."), std::string::npos) << box.text;
   EXPECT_FALSE(mainEverVisible);
   EXPECT_EQ(cleanups, 0);
   EXPECT_TRUE(desk.injected().empty());

@@ -59,7 +59,6 @@ TEST_F(WindowOpsTest, HidingABoxMovesNothingElse) {
     RECT before[12];
     std::vector<HWND> children = desk.children(Main());
     for (std::size_t i = 0; i < children.size(); ++i) before[i] = desk.windowRect(children[i]);
-    desk.clearCalls();
     SetVisible(kMainForm, kEdit3, false);
     SetVisible(kMainForm, kEdit3, false);
     EXPECT_FALSE(desk.visible(box));
@@ -68,9 +67,10 @@ TEST_F(WindowOpsTest, HidingABoxMovesNothingElse) {
       RECT after = desk.windowRect(children[i]);
       EXPECT_EQ(std::memcmp(&after, &before[i], sizeof after), 0);
     }
-    for (const sim::Call& call : desk.calls()) {
-      EXPECT_TRUE(call.fn == "ShowWindow" || call.fn == "IsWindow") << call.fn;
-    }
+    // Nothing else changed: the stacking, the other boxes, the active window.
+    EXPECT_EQ(desk.children(Main()), children);
+    for (int key : {1, 2, 4, 5, 6, 7, 8, 9, 10}) EXPECT_TRUE(desk.visible(Box(key))) << key;
+    EXPECT_EQ(desk.active(), Main());
   });
   EXPECT_EQ(Run(), 0);
 }
