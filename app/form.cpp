@@ -39,6 +39,28 @@ constexpr ControlDescription kMainControls[] = {
     {kLabel1, "标签1", kLabel, 6, 8, 16, 368, true, false, 0, kLabel1Text},
 };
 
+constexpr int kFirstChildId = 100;
+constexpr int kChildIdStep = 10;
+
+// The child identifier a control of the main form gets.
+constexpr int ChildIdOf(ControlNumber number) {
+  constexpr int count = sizeof(kMainControls) / sizeof(kMainControls[0]);
+  for (int i = 0; i < count; ++i) {
+    if (kMainControls[i].number == number) return kFirstChildId + kChildIdStep * (count - 1 - i);
+  }
+  return -1;
+}
+
+static_assert(sizeof(kMainControls) / sizeof(kMainControls[0]) == kMainChildCount);
+static_assert(ChildIdOf(kLabel1) == kLabel1ChildId && ChildIdOf(kLabel2) == kLabel2ChildId);
+// F1-F5 are 编辑框1-5 down the left column, F6-F10 编辑框10-6 down the right one.
+static_assert(
+    ChildIdOf(kEdit1) == kSlotBoxChildIds[0] && ChildIdOf(kEdit2) == kSlotBoxChildIds[1] &&
+    ChildIdOf(kEdit3) == kSlotBoxChildIds[2] && ChildIdOf(kEdit4) == kSlotBoxChildIds[3] &&
+    ChildIdOf(kEdit5) == kSlotBoxChildIds[4] && ChildIdOf(kEdit10) == kSlotBoxChildIds[5] &&
+    ChildIdOf(kEdit9) == kSlotBoxChildIds[6] && ChildIdOf(kEdit8) == kSlotBoxChildIds[7] &&
+    ChildIdOf(kEdit7) == kSlotBoxChildIds[8] && ChildIdOf(kEdit6) == kSlotBoxChildIds[9]);
+
 constexpr EventBinding kMainBindings[] = {
     {kMainWindow, kCreatedEvent, &SlotHotkeySetup},
     {kLabel1, kFeedbackEvent, &PasteAction},
@@ -306,7 +328,7 @@ HWND BuildMainWindow(const FormDescription& form) {
   // the child identifier 100 + 10n.
   for (std::size_t n = 0; n < form.controlCount; ++n) {
     const ControlDescription& description = form.controls[form.controlCount - 1 - n];
-    const int id = 100 + 10 * static_cast<int>(n);
+    const int id = kFirstChildId + kChildIdStep * static_cast<int>(n);
     Control* entry = AddControl(*loaded, description.number, description.kind);
     if (!entry) return nullptr;
     entry->visible = description.visible;

@@ -27,6 +27,15 @@ inline constexpr ControlNumber kEdit9 = 0x1601000E;   // 编辑框9
 inline constexpr ControlNumber kEdit10 = 0x1601000F;  // 编辑框10
 inline constexpr ControlNumber kLabel2 = 0x16010010;  // 标签2, names F6-F10
 
+// Child identifiers of the main window's controls, as other programs (and the
+// tests, the fuzz target and the benchmark) see them: the n-th child created,
+// counting from 0 and from the last in form order, gets 100 + 10n.
+inline constexpr int kMainChildCount = 12;
+inline constexpr int kLabel1ChildId = 100;  // 标签1, the receiver of the hotkey notifications
+inline constexpr int kLabel2ChildId = 160;
+// The text box of F1..F10 (F6 is the top of the right column, 编辑框10).
+inline constexpr int kSlotBoxChildIds[10] = {110, 120, 130, 140, 150, 170, 180, 190, 200, 210};
+
 struct ControlDescription {
   ControlNumber number;
   const char* name;

@@ -28,6 +28,8 @@ file(GLOB VANTREL_E2E_TOOLS CONFIGURE_DEPENDS e2e/tools/*.cpp)
 foreach(tool_source ${VANTREL_E2E_TOOLS})
   get_filename_component(tool ${tool_source} NAME_WE)
   add_executable(${tool} ${tool_source})
+  # The program's headers, for the constants other programs see (child ids, messages).
+  target_include_directories(${tool} PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_options(${tool} PRIVATE -static -static-libgcc -static-libstdc++)
   target_link_libraries(${tool} PRIVATE user32 gdi32 kernel32)
 endforeach()

@@ -111,7 +111,11 @@ def refusal(key):
 
 REFUSAL_CAPTION = "信息："
 
-# Which text box each function key pastes.
+# The child identifiers of Vantrel's controls: the one place the Python tests
+# take them from.
+LABEL1_ID = 100  # 标签1, names F1-F5 and receives the hotkey notifications
+LABEL2_ID = 160  # 标签2, names F6-F10
+# Which text box each function key pastes (F6 is the top of the right column).
 SLOT_BOXES = {"F1": 110, "F2": 120, "F3": 130, "F4": 140, "F5": 150,
               "F6": 170, "F7": 180, "F8": 190, "F9": 200, "F10": 210}
 EDIT_IDS = sorted(SLOT_BOXES.values())

@@ -4,7 +4,7 @@ messages come before the window shows, each refused key's box is hidden, and a
 second copy of Vantrel ends up with no boxes while the first keeps its keys."""
 
 import harness
-from harness import SLOT_BOXES, EDIT_IDS, refusal, wait_until
+from harness import EDIT_IDS, LABEL1_ID, LABEL2_ID, SLOT_BOXES, refusal, wait_until
 
 FUNCTION_KEYS = ["F%d" % n for n in range(1, 11)]
 
@@ -62,7 +62,7 @@ class Hotkeys(harness.DesktopTest):
                 self.assertEqual(seen.boxes_of(pid), [])
                 self.assertTrue(main["topmost"])
                 shown = {c["id"] for c in main["children"] if c["shown"]}
-                self.assertEqual(shown, {100, 160} | set(EDIT_IDS) - {SLOT_BOXES[k] for k in keys})
+                self.assertEqual(shown, {LABEL1_ID, LABEL2_ID} | set(EDIT_IDS) - {SLOT_BOXES[k] for k in keys})
                 self.assertEqual(main["focus_id"], focus)
                 self.desk.screenshot("hotkeys-held-" + "-".join(keys))
                 # Tab walks the boxes that are left, in key order, and wraps.
@@ -87,7 +87,7 @@ class Hotkeys(harness.DesktopTest):
         self.answer_refusals(second_pid, FUNCTION_KEYS, others_visible=[first_pid])
         seen = self.desk.wait_window(second_pid)
         main = seen.window(second_pid)
-        self.assertEqual([c["id"] for c in main["children"] if c["shown"]], [160, 100])
+        self.assertEqual([c["id"] for c in main["children"] if c["shown"]], [LABEL2_ID, LABEL1_ID])
         self.assertEqual(main["focus"], main["hwnd"], "no box to hold the focus")
         self.desk.screenshot("hotkeys-second-copy")
 

@@ -4,10 +4,10 @@ Shift+Tab between the boxes in F1-F10 order, and the focus coming back after
 another program had it."""
 
 import harness
-from harness import wait_until
+from harness import SLOT_BOXES, wait_until
 
-LEFT_COLUMN = [110, 120, 130, 140, 150]   # F1-F5, top to bottom
-RIGHT_COLUMN = [170, 180, 190, 200, 210]  # F6-F10, top to bottom
+LEFT_COLUMN = [SLOT_BOXES["F%d" % n] for n in range(1, 6)]    # F1-F5, top to bottom
+RIGHT_COLUMN = [SLOT_BOXES["F%d" % n] for n in range(6, 11)]  # F6-F10, top to bottom
 TAB_ORDER = LEFT_COLUMN + RIGHT_COLUMN
 
 

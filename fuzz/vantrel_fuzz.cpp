@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "app/form.h"
 #include "app/slots.h"
 #include "app/startup.h"
 #include "desktop/clipboard.h"
@@ -30,16 +31,12 @@
 
 namespace {
 
+using vantrel::kFeedbackMessage;
+using vantrel::kLabel1ChildId;
+using vantrel::kMainChildCount;
+using vantrel::kSlotBoxChildIds;
 using vantrel::kSlotCount;
 
-// The program numbers the main window's twelve children 100, 110, ..., 210 in
-// the order it creates them; 100 is the label that receives the hotkeys.
-constexpr int kLabel1Id = 100;
-constexpr int kChildCount = 12;
-// The text box each key pastes, F1..F10.
-constexpr int kBoxId[kSlotCount] = {110, 120, 130, 140, 150, 170, 180, 190, 200, 210};
-
-constexpr UINT kFeedbackMessage = 0x8075;
 constexpr int kMaxOps = 200;
 // The longest text one WM_SETTEXT step carries.
 constexpr std::size_t kMaxSetText = 1 << 14;
@@ -193,7 +190,7 @@ class Session {
 
  private:
   HWND Main() const { return desk_.topLevel("Vantrel"); }
-  HWND Box(int slot) const { return desk_.child(main_, kBoxId[slot]); }
+  HWND Box(int slot) const { return desk_.child(main_, kSlotBoxChildIds[slot]); }
 
   void Step() {
     if (!main_) Started();
@@ -344,13 +341,14 @@ class Session {
         break;
       }
       case kFeedback: {
-        const int child = in_.byte() % (kChildCount + 1);
+        // 0 the main window, n its n-th child (from 1), numbered 100 + 10 (n - 1).
+        const int child = in_.byte() % (kMainChildCount + 1);
         const WPARAM wParam = Identifier(in_);
         const auto lParam = static_cast<LPARAM>(in_.u32());
         const int id = 100 + 10 * (child - 1);
         HWND target = child == 0 ? main_ : desk_.child(main_, id);
         detail_ = "to " + std::to_string(child == 0 ? 0 : id) + ", " + std::to_string(wParam);
-        ExpectPaste(child != 0 && id == kLabel1Id ? SlotFor(wParam) : std::nullopt);
+        ExpectPaste(child != 0 && id == kLabel1ChildId ? SlotFor(wParam) : std::nullopt);
         desk_.send(target, kFeedbackMessage, wParam, lParam);
         break;
       }
@@ -358,7 +356,7 @@ class Session {
         setTextBox_ = in_.byte() % kSlotCount;
         const std::string bytes = in_.bytes(in_.u16() % (kMaxSetText + 1));
         setText_ = bytes.substr(0, bytes.find('\0'));
-        detail_ = "box " + std::to_string(kBoxId[setTextBox_]) + ": " + Shown(bytes);
+        detail_ = "box " + std::to_string(kSlotBoxChildIds[setTextBox_]) + ": " + Shown(bytes);
         desk_.send(Box(setTextBox_), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(bytes.c_str()));
         break;
       }

@@ -15,11 +15,11 @@ TEST_F(FeedbackTest, OnlyTheFirstLabelHasAHandlerForTheFeedbackMessage) {
     SetWindowTextA(Box(1), "one");
     const int clipboardWrites = desk.clipboardWrites();
     // The feedback event of 标签1 is the paste action: F1's identifier pastes box 1.
-    EXPECT_EQ(desk.send(Child(kLabel1Id), kFeedbackMessage, 33001, 0), 0);
+    EXPECT_EQ(desk.send(Child(kLabel1ChildId), kFeedbackMessage, 33001, 0), 0);
     EXPECT_EQ(desk.clipboardWrites(), clipboardWrites + 1);
     EXPECT_EQ(desk.clipboardText(), "one");
     // Nothing is bound to 标签2, and text boxes and the window give the message no meaning.
-    for (HWND other : {Child(kLabel2Id), Box(1), Main()}) {
+    for (HWND other : {Child(kLabel2ChildId), Box(1), Main()}) {
       EXPECT_EQ(desk.send(other, kFeedbackMessage, 33001, 0), 0);
     }
     EXPECT_EQ(desk.clipboardWrites(), clipboardWrites + 1);

@@ -9,7 +9,7 @@ using DrawingTest = ProgramTest;
 
 TEST_F(DrawingTest, LabelDrawsItsTextFromTheTopLeftAndDeletesWhatItMade) {
   ThenClose([&] {
-    HWND label = Child(kLabel1Id);
+    HWND label = Child(kLabel1ChildId);
     const int liveBefore = desk.liveGdiObjects();
     sim::PaintRecord paint = desk.paint(label);
     ASSERT_EQ(paint.texts.size(), 1u);
@@ -38,7 +38,7 @@ TEST_F(DrawingTest, LabelDrawsItsTextFromTheTopLeftAndDeletesWhatItMade) {
 
 TEST_F(DrawingTest, NothingIsDrawnOrMadeForAnEmptyUpdateArea) {
   ThenClose([&] {
-    for (HWND hwnd : {Main(), Child(kLabel1Id), Child(kLabel2Id)}) {
+    for (HWND hwnd : {Main(), Child(kLabel1ChildId), Child(kLabel2ChildId)}) {
       sim::PaintRecord paint = desk.paint(hwnd, RECT{0, 0, 0, 0});
       EXPECT_TRUE(paint.texts.empty());
       EXPECT_TRUE(paint.fills.empty());

@@ -2,6 +2,7 @@
 // never sends Ctrl+V when the clipboard does not hold that text.
 #include <string>
 
+#include "desktop/controls.h"
 #include "desktop/win32.h"
 #include "injected_keys.h"
 #include "program_fixture.h"
@@ -117,7 +118,7 @@ TEST_F(PasteTest, FeedbackThatMatchesNoSlotTouchesNothing) {
     desk.otherProgramSetsClipboardText("mine");
     // 0 is the mark of a refused key, never an identifier; the others are no slot's.
     for (WPARAM id : {WPARAM{0}, WPARAM{33000}, WPARAM{33011}, static_cast<WPARAM>(-1)}) {
-      desk.send(Child(kLabel1Id), 0x8075, id, 0);
+      desk.send(Child(kLabel1ChildId), kFeedbackMessage, id, 0);
     }
     // A WM_HOTKEY posted by anyone with the refused key's number reaches the label,
     // but no slot holds that number.

@@ -170,8 +170,8 @@ TEST_F(StartupTest, LabelTextsNameTheKeysSixLinesApart) {
   ASSERT_EQ(left.size(), 70u);
   ASSERT_EQ(right.size(), 71u);
   ThenClose([&] {
-    EXPECT_EQ(desk.text(Child(kLabel1Id)), left);
-    EXPECT_EQ(desk.text(Child(kLabel2Id)), right);
+    EXPECT_EQ(desk.text(Child(kLabel1ChildId)), left);
+    EXPECT_EQ(desk.text(Child(kLabel2ChildId)), right);
   });
   EXPECT_EQ(Run(), 0);
 }

@@ -16,7 +16,7 @@ using WindowOpsTest = ProgramTest;
 TEST_F(WindowOpsTest, HandlesByNumber) {
   ThenClose([&] {
     EXPECT_EQ(GetWindowHandle(kMainForm, kMainWindow), Main());
-    EXPECT_EQ(GetWindowHandle(kMainForm, kLabel1), Child(kLabel1Id));
+    EXPECT_EQ(GetWindowHandle(kMainForm, kLabel1), Child(kLabel1ChildId));
     EXPECT_EQ(GetWindowHandle(kMainForm, kEdit10), Box(6));
     EXPECT_EQ(GetWindowHandle(kMainForm, kEdit6), Box(10));
   });

@@ -29,11 +29,15 @@
 #include <string>
 #include <vector>
 
+#include "app/slots.h"
+#include "desktop/controls.h"
+#include "desktop/hotkeys.h"
+
 namespace {
 
-constexpr UINT kFeedbackMessage = 0x8075;
-constexpr std::uint32_t kFirstId = 33001;
-constexpr std::uint32_t kLastId = 33010;
+using vantrel::kFeedbackMessage;
+constexpr std::uint32_t kFirstId = vantrel::kFirstHotkeyId;
+constexpr std::uint32_t kLastId = kFirstId + vantrel::kSlotCount - 1;
 constexpr UINT kTimeoutMs = 5000;
 // The oversized send never gets an answer: it fails when this runs out.
 constexpr UINT kOversizedTimeoutMs = 1000;
