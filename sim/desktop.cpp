@@ -184,12 +184,10 @@ HICON Desktop::icon(HWND h, int which) const {
 }
 
 std::optional<Desktop::IconInfo> Desktop::iconInfo(HICON icon) const {
-  const auto v = reinterpret_cast<std::uintptr_t>(icon);
   const Machine& m = machine();
-  if (v < kIconBase || (v - kIconBase) % 4) return std::nullopt;
-  const std::size_t i = (v - kIconBase) / 4;
-  if (i >= m.icons.size()) return std::nullopt;
-  return IconInfo{m.icons[i].resource, m.icons[i].cx, m.icons[i].cy};
+  const auto i = handleIndex(icon, kIconBase, 4, m.icons.size());
+  if (!i) return std::nullopt;
+  return IconInfo{m.icons[*i].resource, m.icons[*i].cx, m.icons[*i].cy};
 }
 
 HFONT Desktop::font(HWND h) const { return edit(h).font; }

@@ -34,10 +34,8 @@ HGDIOBJ gdiHandle(std::size_t index) { return reinterpret_cast<HGDIOBJ>(kGdiBase
 
 GdiObject* gdiOf(HGDIOBJ object) {
   if (!g) return nullptr;
-  const auto v = reinterpret_cast<std::uintptr_t>(object);
-  if (v < kGdiBase || (v - kGdiBase) % 4) return nullptr;
-  const std::size_t i = (v - kGdiBase) / 4;
-  return i < g->gdi.size() ? &g->gdi[i] : nullptr;
+  const auto i = handleIndex(object, kGdiBase, 4, g->gdi.size());
+  return i ? &g->gdi[*i] : nullptr;
 }
 
 void initGdi() {
@@ -132,11 +130,8 @@ HDC newDc(HWND hwnd, RECT clip, PaintRecord* record) {
 
 DeviceContext* dcOf(HDC dc) {
   if (!g) return nullptr;
-  const auto v = reinterpret_cast<std::uintptr_t>(dc);
-  if (v < kDcBase || (v - kDcBase) % 4) return nullptr;
-  const std::size_t i = (v - kDcBase) / 4;
-  if (i >= g->dcs.size() || g->dcs[i].released) return nullptr;
-  return &g->dcs[i];
+  const auto i = handleIndex(dc, kDcBase, 4, g->dcs.size());
+  return i && !g->dcs[*i].released ? &g->dcs[*i] : nullptr;
 }
 
 HDC beginPaint(HWND hwnd, PAINTSTRUCT* ps) {

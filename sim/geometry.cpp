@@ -201,26 +201,29 @@ BOOL WINAPI InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
   return !hwnd || live(hwnd) ? TRUE : FALSE;
 }
 
-BOOL WINAPI GetWindowRect(HWND hwnd, LPRECT rect) {
-  log("GetWindowRect", {H(hwnd)});
+namespace {
+
+// GetWindowRect and GetClientRect: one rectangle of a live window.
+BOOL rectOf(HWND hwnd, LPRECT rect, RECT (*which)(const Window&)) {
   Window* w = live(hwnd);
   if (!w || !rect) {
     g->lastError = ERROR_INVALID_WINDOW_HANDLE;
     return FALSE;
   }
-  *rect = screenRect(*w);
+  *rect = which(*w);
   return TRUE;
+}
+
+}  // namespace
+
+BOOL WINAPI GetWindowRect(HWND hwnd, LPRECT rect) {
+  log("GetWindowRect", {H(hwnd)});
+  return rectOf(hwnd, rect, &screenRect);
 }
 
 BOOL WINAPI GetClientRect(HWND hwnd, LPRECT rect) {
   log("GetClientRect", {H(hwnd)});
-  Window* w = live(hwnd);
-  if (!w || !rect) {
-    g->lastError = ERROR_INVALID_WINDOW_HANDLE;
-    return FALSE;
-  }
-  *rect = clientArea(*w);
-  return TRUE;
+  return rectOf(hwnd, rect, &clientArea);
 }
 
 BOOL WINAPI AdjustWindowRectEx(LPRECT rect, DWORD style, BOOL menu, DWORD exStyle) {

@@ -241,6 +241,15 @@ void fault(const std::string& what);
 void log(const char* fn, std::initializer_list<intptr_t> args, std::string_view text = {});
 inline intptr_t H(const void* handle) { return reinterpret_cast<intptr_t>(handle); }
 
+// The index a handle stands for, when it is one of a kind whose handles are
+// base + index * step for indexes below count.
+inline std::optional<std::size_t> handleIndex(const void* handle, std::uintptr_t base,
+                                              std::size_t step, std::size_t count) {
+  const auto v = reinterpret_cast<std::uintptr_t>(handle);
+  if (v < base || (v - base) % step || (v - base) / step >= count) return std::nullopt;
+  return (v - base) / step;
+}
+
 Window* win(HWND h);          // any window ever made, or null
 Window* live(HWND h);         // a window that is not destroyed, or null
 Window* liveOrError(HWND h);  // live(h), or null with ERROR_INVALID_WINDOW_HANDLE set

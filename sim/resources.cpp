@@ -80,12 +80,12 @@ HANDLE WINAPI LoadImageA(HINSTANCE instance, LPCSTR name, UINT type, int cx, int
 BOOL WINAPI DestroyIcon(HICON icon) {
   log("DestroyIcon", {H(icon)});
   Machine& m = M();
-  const auto v = reinterpret_cast<std::uintptr_t>(icon);
-  if (v < kIconBase || (v - kIconBase) % 4 || (v - kIconBase) / 4 >= m.icons.size()) {
+  const auto index = handleIndex(icon, kIconBase, 4, m.icons.size());
+  if (!index) {
     m.lastError = ERROR_INVALID_HANDLE;
     return FALSE;
   }
-  Icon& i = m.icons[(v - kIconBase) / 4];
+  Icon& i = m.icons[*index];
   if (i.destroyed) {
     fault("DestroyIcon of an icon already destroyed");
     return FALSE;

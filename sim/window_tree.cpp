@@ -27,11 +27,8 @@ HWND handleOf(std::size_t index) { return reinterpret_cast<HWND>(kWindowBase + i
 
 Window* win(HWND h) {
   if (!g) return nullptr;
-  const auto v = reinterpret_cast<std::uintptr_t>(h);
-  if (v < kWindowBase || (v - kWindowBase) % 4) return nullptr;
-  const std::size_t index = (v - kWindowBase) / 4;
-  if (index >= g->windows.size()) return nullptr;
-  return g->windows[index].get();
+  const auto i = handleIndex(h, kWindowBase, 4, g->windows.size());
+  return i ? g->windows[*i].get() : nullptr;
 }
 
 Window* live(HWND h) {
