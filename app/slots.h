@@ -1,6 +1,28 @@
 // The ten slots F1-F10 and the two handlers that use them: the slot hotkey
 // setup (the main window's created event) and the paste action (标签1's
 // feedback event).
+//
+// The key path, from a press of F1-F10 to the text in the focused application:
+//
+//  0. Set-up, once: SlotHotkeySetup (app/slots.cpp) calls RegisterHotkey
+//     (desktop/hotkeys.cpp) for each key; the first call replaces the main
+//     window's procedure with the service's HotkeyWindowProc.
+//  1. The system posts WM_HOTKEY to the main window. MessageLoop
+//     (app/startup.cpp) offers it to KeyboardFilter (app/keyboard.cpp), which
+//     lets it pass, and dispatches it.
+//  2. HotkeyWindowProc (desktop/hotkeys.cpp, internal) sees an identifier it
+//     handed out and sends kFeedbackMessage, 0x8075 (identifier, 0), to 标签1.
+//  3. LabelProc (app/form.cpp, internal) finds the label's form and control in
+//     the registry and calls RaiseFeedbackEvent (desktop/controls.cpp).
+//  4. RaiseEvent (desktop/controls.cpp) looks up the binding of 标签1's
+//     feedback event (kMainBindings, app/form.cpp): PasteAction.
+//  5. PasteAction (app/slots.cpp) finds the slot holding the identifier, reads
+//     its box with ReadContent (desktop/window_ops.cpp), puts the text on the
+//     clipboard with SetClipboardText (desktop/clipboard.cpp), and only when
+//     that worked sends Ctrl+V with SimulateKeys (desktop/keystrokes.cpp).
+//  6. Back in HotkeyWindowProc, WM_HOTKEY goes on to MainWindowProc
+//     (app/form.cpp, internal) through CallWindowProcA. The system delivers
+//     the synthesised keys to the focused window afterwards.
 #pragma once
 
 #include <cstdint>
