@@ -20,8 +20,9 @@ class GlobalBlock {
   GlobalBlock& operator=(const GlobalBlock&) = delete;
   GlobalBlock& operator=(GlobalBlock&&) = delete;
   HGLOBAL get() const { return handle_; }
-  // The clipboard owns the block once SetClipboardData has taken it.
-  void Release() { handle_ = nullptr; }
+  // Gives the block away, unfreed: the clipboard owns it once SetClipboardData
+  // has taken it.
+  HGLOBAL release() { return std::exchange(handle_, nullptr); }
 
  private:
   HGLOBAL handle_;
@@ -83,7 +84,7 @@ bool SetClipboardText(HWND owner, const char* text, std::size_t length) {
   if (!clipboard.open()) return false;
   EmptyClipboard();
   if (!SetClipboardData(CF_TEXT, block.get())) return false;
-  block.Release();
+  block.release();
   return true;
 }
 
