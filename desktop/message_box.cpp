@@ -38,6 +38,14 @@ UINT WindowsCodePage(TextCodePage codePage) {
   return codePage == TextCodePage::Own ? kOwnCodePage : CP_ACP;
 }
 
+// The flags passed to MessageBoxA for a button value: task-modal unless system-modal.
+UINT MessageBoxStyle(std::int32_t buttons) {
+  const UINT value = static_cast<UINT>(buttons);
+  if (value & MB_SYSTEMMODAL) return value;
+  // Or-ed, not added: a value that is task-modal already stays as it is.
+  return value | MB_TASKMODAL;
+}
+
 }  // namespace
 
 MessageText::MessageText(const char* text) : text_(text ? text : "") {}
@@ -97,13 +105,6 @@ HWND MessageOwner::hwnd() const {
       break;
   }
   return nullptr;
-}
-
-UINT MessageBoxStyle(std::int32_t buttons) {
-  const UINT value = static_cast<UINT>(buttons);
-  if (value & MB_SYSTEMMODAL) return value;
-  // Or-ed, not added: a value that is task-modal already stays as it is.
-  return value | MB_TASKMODAL;
 }
 
 int ShowTextBox(HWND owner, const char* text, TextCodePage textCodePage, const char* caption,

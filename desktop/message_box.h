@@ -54,8 +54,6 @@ class MessageOwner {
 inline constexpr char kDefaultCaption[] = "\xD0\xC5\xCF\xA2\xA3\xBA";
 inline constexpr UINT kOwnCodePage = 936;
 
-// The flags passed to MessageBoxA for a button value: task-modal unless system-modal.
-UINT MessageBoxStyle(std::int32_t buttons);
 // Shows the box and waits; answers 0 OK, 1 Cancel, 2 Abort, 3 Retry, 4 Ignore, 5 Yes,
 // 6 No, and 0 for anything else. A given caption is in the system's code page; the
 // default caption is one of the program's own texts.
