@@ -13,10 +13,8 @@ HGLOBAL blockHandle(std::size_t index) { return reinterpret_cast<HGLOBAL>(kBlock
 
 Block* blockOf(HGLOBAL h) {
   if (!g) return nullptr;
-  const auto v = reinterpret_cast<std::uintptr_t>(h);
-  if (v < kBlockBase || (v - kBlockBase) % 8) return nullptr;
-  const std::size_t i = (v - kBlockBase) / 8;
-  return i < g->blocks.size() ? &g->blocks[i] : nullptr;
+  const auto i = handleIndex(h, kBlockBase, 8, g->blocks.size());
+  return i ? &g->blocks[*i] : nullptr;
 }
 
 HGLOBAL allocBlock(UINT flags, std::size_t bytes, bool program) {
