@@ -19,7 +19,8 @@
 //  5. PasteAction (app/slots.cpp) finds the slot holding the identifier, reads
 //     its box with ReadContent (desktop/window_ops.cpp), puts the text on the
 //     clipboard with SetClipboardText (desktop/clipboard.cpp), and only when
-//     that worked sends Ctrl+V with SimulateKeys (desktop/keystrokes.cpp).
+//     that worked sends Ctrl+V with SimulateKeys (desktop/keystrokes.cpp);
+//     otherwise it plays the warning sound (MessageBeep).
 //  6. Back in HotkeyWindowProc, WM_HOTKEY goes on to MainWindowProc
 //     (app/form.cpp, internal) through CallWindowProcA. The system delivers
 //     the synthesised keys to the focused window afterwards.
