@@ -19,8 +19,6 @@ constexpr std::size_t kSysBrushFirst = kStockCount;
 constexpr int kLineHeight = 16;
 constexpr int kCharWidth = 7;
 
-}  // namespace
-
 RECT intersect(const RECT& a, const RECT& b) {
   RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
          std::min(a.bottom, b.bottom)};
@@ -28,7 +26,11 @@ RECT intersect(const RECT& a, const RECT& b) {
   return r;
 }
 
+}  // namespace
+
 bool empty(const RECT& r) { return r.left >= r.right || r.top >= r.bottom; }
+
+namespace {
 
 HGDIOBJ gdiHandle(std::size_t index) { return reinterpret_cast<HGDIOBJ>(kGdiBase + index * 4); }
 
@@ -37,6 +39,8 @@ GdiObject* gdiOf(HGDIOBJ object) {
   const auto i = handleIndex(object, kGdiBase, 4, g->gdi.size());
   return i ? &g->gdi[*i] : nullptr;
 }
+
+}  // namespace
 
 void initGdi() {
   Machine& m = *g;
@@ -240,11 +244,15 @@ COLORREF setBkColor(HDC dc, COLORREF color) {
   return std::exchange(d->bkColor, color);
 }
 
+namespace {
+
 int setBkMode(HDC dc, int mode) {
   DeviceContext* d = dcOf(dc);
   if (!d || (mode != TRANSPARENT && mode != OPAQUE)) return 0;
   return std::exchange(d->bkMode, mode);
 }
+
+}  // namespace
 
 }  // namespace sim::detail
 

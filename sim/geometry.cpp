@@ -17,6 +17,8 @@
 
 namespace sim::detail {
 
+namespace {
+
 RECT insets(DWORD style, DWORD exStyle) {
   int frame = 0;
   if (style & WS_THICKFRAME) {
@@ -39,6 +41,8 @@ POINT clientOrigin(const Window& w) {
   const RECT in = insets(w.style, w.exStyle);
   return POINT{s.left + in.left, s.top + in.top};
 }
+
+}  // namespace
 
 RECT screenRect(const Window& w) {
   RECT r = w.rect;

@@ -254,7 +254,6 @@ Window* win(HWND h);          // any window ever made, or null
 Window* live(HWND h);         // a window that is not destroyed, or null
 Window* liveOrError(HWND h);  // live(h), or null with ERROR_INVALID_WINDOW_HANDLE set
 Window* ourLive(HWND h);      // a live window of the program's thread
-HWND handleOf(std::size_t index);
 Window& newWindow();
 
 // window manager
@@ -283,10 +282,8 @@ void raise(HWND h);
 void placeTop(Window& w);  // the top of its band: topmost windows stay above the others
 void removeFrom(std::vector<HWND>& list, HWND h);
 void killFocus();  // the focus leaves the program's windows
-RECT insets(DWORD style, DWORD exStyle);
 RECT screenRect(const Window& w);
 RECT clientArea(const Window& w);  // {0,0,w,h}
-POINT clientOrigin(const Window& w);
 void endProcessWindows();
 
 // edit control
@@ -299,8 +296,6 @@ void initGdi();
 HDC beginPaint(HWND hwnd, PAINTSTRUCT* ps);
 void endPaint(HDC dc);
 DeviceContext* dcOf(HDC dc);
-GdiObject* gdiOf(HGDIOBJ object);
-HGDIOBJ gdiHandle(std::size_t index);
 HGDIOBJ stockObject(int index);
 HBRUSH sysColorBrush(int index);
 std::optional<COLORREF> brushColor(HBRUSH brush);
@@ -309,8 +304,6 @@ int drawText(HDC dc, const char* text, int count, RECT* rect, UINT format);
 HGDIOBJ selectObject(HDC dc, HGDIOBJ object);
 COLORREF setTextColor(HDC dc, COLORREF color);
 COLORREF setBkColor(HDC dc, COLORREF color);
-int setBkMode(HDC dc, int mode);
-RECT intersect(const RECT& a, const RECT& b);
 bool empty(const RECT& r);
 
 // keyboard

@@ -23,7 +23,11 @@
 
 namespace sim::detail {
 
+namespace {
+
 HWND handleOf(std::size_t index) { return reinterpret_cast<HWND>(kWindowBase + index * 4); }
+
+}  // namespace
 
 Window* win(HWND h) {
   if (!g) return nullptr;
