@@ -345,12 +345,26 @@ class WineDesktop:
 
     def wait_window(self, pid=None, shown=True, timeout=START_TIMEOUT):
         """Waits until exactly one Vantrel window (of that Windows pid) exists
-        and, by default, is visible; returns the dump it was seen in."""
+        and, by default, is visible; returns a dump taken once the program has
+        finished what it was doing when the window was first seen."""
         def seen():
             d = self.dump(pid)
             w = d.window(pid)
             return d if w and (w["visible"] or not shown) else None
+        wait_until(seen, "the Vantrel window", timeout)
+        # Seen from another process, showing a window, activating it and moving
+        # the focus into a box happen one step at a time: a dump can fall
+        # between them. A message sent to the window is answered only when the
+        # program is back in a message loop, so the dump after it sees where
+        # those steps ended.
+        self.sync(pid)
         return wait_until(seen, "the Vantrel window", timeout)
+
+    def sync(self, pid=None):
+        """Returns once Vantrel's thread has answered a WM_NULL sent to its
+        window: what it was doing when this was called is done."""
+        pid_args = ["--pid", str(pid)] if pid is not None else []
+        self.inspect(*pid_args, "send", "0", "0", "0", "0")
 
     def wait_exit(self, proc, timeout=WAIT_TIMEOUT):
         try:
