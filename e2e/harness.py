@@ -432,8 +432,10 @@ class WineDesktop:
         self.x("import", "-window", "root", path)
         if rect:
             left, top, right, bottom = rect
+            # Without the time stamps a picture of the same screen is the same file.
             self.x("convert", path, "-crop",
-                   "%dx%d+%d+%d" % (right - left, bottom - top, left, top), "+repage", path)
+                   "%dx%d+%d+%d" % (right - left, bottom - top, left, top), "+repage", "-strip",
+                   path)
         return path
 
 
