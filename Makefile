@@ -19,7 +19,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 # holds the definitions the Wine test of code page 936 builds zh_CN.GBK from.
 APT_PACKAGES := cmake ninja-build g++ libgtest-dev libbenchmark-dev \
                 g++-mingw-w64-i686 g++-mingw-w64-x86-64 \
-                wine64 xvfb xdotool xclip x11-utils imagemagick python3 \
+                wine64 xvfb xdotool xclip x11-utils imagemagick python3 stress-ng \
                 clang libclang-rt-14-dev locales
 
 .PHONY: all deps build $(addprefix build-,$(PRESETS)) test run fuzz dist clean help bench

@@ -7,6 +7,7 @@ Every wait here polls for a condition with a deadline; nothing relies on a
 fixed sleep being long enough.
 """
 
+import contextlib
 import ctypes
 import fcntl
 import glob
@@ -122,8 +123,8 @@ EDIT_IDS = sorted(SLOT_BOXES.values())
 
 
 def read_receiver_log(path):
-    """The records of receiver.exe's log: ("paste", status, bytes) and
-    ("char", code), in order."""
+    """The records of receiver.exe's log: ("paste", status, bytes), ("char",
+    code) and ("key", code), in order."""
     with open(path, "rb") as f:
         data = f.read()
     records, pos = [], 0
@@ -139,8 +140,8 @@ def read_receiver_log(path):
             records.append(("paste", fields[2].decode(), data[end + 1:end + 1 + n]))
             pos = end + 1 + n + 1
         else:
-            if fields[0] == b"char":
-                records.append(("char", int(fields[2])))
+            if fields[0] in (b"char", b"key"):
+                records.append((fields[0].decode(), int(fields[2])))
             pos = end + 1
     return records
 
@@ -169,6 +170,30 @@ class Receiver:
         pastes = wait_until(lambda: len(self.pastes()) >= count and self.pastes(),
                             "paste number %d in the receiver" % count, timeout)
         return pastes[count - 1][1:]
+
+
+@contextlib.contextmanager
+def cpu_hog(on=True):
+    """Both cores kept busy (stress-ng, one worker a core) for the block, and
+    stopped afterwards however the block ends; a plain block when off."""
+    if not on:
+        yield
+        return
+    if not shutil.which("stress-ng"):
+        raise AssertionError("missing stress-ng: run `make deps`")
+    hog = subprocess.Popen(["stress-ng", "--cpu", str(os.cpu_count() or 2), "--timeout", "1800s",
+                            "--quiet"],
+                           stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL, preexec_fn=_die_with_parent)
+    try:
+        yield
+    finally:
+        hog.terminate()  # stress-ng stops its workers on SIGTERM
+        try:
+            hog.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            hog.kill()
+            hog.wait(timeout=10)
 
 
 def box_text(box):

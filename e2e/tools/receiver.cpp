@@ -1,7 +1,8 @@
 // receiver.exe: the application a paste lands in. A plain window that, on
 // Ctrl+V, reads CF_TEXT from the clipboard and appends what it got to a log;
 // every character it is typed is logged too, so a test can tell a real paste
-// from stray keys.
+// from stray keys. Like the system's edit control it opens the clipboard once
+// per Ctrl+V and pastes nothing when another program holds it.
 //
 //   receiver.exe LOG_FILE
 //
@@ -10,6 +11,8 @@
 //   paste <ms> busy 0\n\n             another program held the clipboard open
 //   paste <ms> none 0\n\n             no CF_TEXT on the clipboard
 //   char <ms> <code>\n                a WM_CHAR
+//   key <ms> <code>\n                 F11 or F12 went down (with or without modifiers):
+//                                     a test's mark in the stream of keys
 // <ms> is GetTickCount64(). The first line written is "ready <hwnd>".
 #include <windows.h>
 
@@ -49,6 +52,10 @@ LRESULT CALLBACK ReceiverProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
     case WM_KEYDOWN:
       if (wp == 'V' && GetKeyState(VK_CONTROL) < 0) LogPaste(hwnd);
+      if (wp == VK_F11 || wp == VK_F12) {
+        std::fprintf(g_log, "key %llu %u\n", GetTickCount64(), static_cast<unsigned>(wp));
+        std::fflush(g_log);
+      }
       return 0;
     case WM_CHAR:
       std::fprintf(g_log, "char %llu %u\n", GetTickCount64(), static_cast<unsigned>(wp));

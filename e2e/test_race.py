@@ -1,0 +1,177 @@
+#!/usr/bin/env python3
+"""Fast presses into an application that reads the clipboard once per Ctrl+V
+(receiver.exe opens it once, as the system's edit control does, and pastes
+nothing when it is busy), on an idle machine and with both cores kept busy.
+
+Each box holds a short token of its own and no key follows one of the keys
+just before it, so the receiver's log shows every press that was lost (no
+paste, or the clipboard busy), every paste of another press's text, and every
+paste beyond the presses.
+
+    python3 e2e/test_race.py           the tests (`make test` runs them)
+    python3 e2e/test_race.py --table [PRESSES]
+                                       every pace on an idle and on a loaded
+                                       machine, as a table
+"""
+
+import difflib
+import random
+import sys
+
+import harness
+from harness import SLOT_BOXES, wait_until
+
+WM_CHAR = 0x0102
+VK_F12 = 0x7B
+KEYS = list(SLOT_BOXES)
+TOKENS = {key: ("<%s>" % key).encode() for key in KEYS}
+# (name, milliseconds between keys as xdotool --delay takes them)
+PACES = [("machine", 1), ("12 ms", 12), ("40 ms", 40)]
+PRESSES = 150
+
+
+def press_order(count, seed):
+    """Random keys, none equal to either of the two before it: a paste of a
+    neighbour's text never matches by chance."""
+    rng = random.Random(seed)
+    order = []
+    while len(order) < count:
+        key = rng.choice(KEYS)
+        if key not in order[-2:]:
+            order.append(key)
+    return order
+
+
+def score(order, pastes):
+    """(lost, wrong, extra) of the presses in order against the receiver's
+    pastes: a press is lost when no paste of its text lines up with it, a
+    paste is wrong when it lines up with a press but holds another text (or
+    found the clipboard busy), and extra when it lines up with no press."""
+    want = [TOKENS[k] for k in order]
+    got = [text if status == "ok" else ("%s-%d" % (status, n)).encode()
+           for n, (status, text) in enumerate(pastes)]
+    lost = wrong = extra = 0
+    for op, i1, i2, j1, j2 in difflib.SequenceMatcher(None, want, got, autojunk=False).get_opcodes():
+        presses, seen = i2 - i1, j2 - j1
+        if op == "replace":
+            paired = min(presses, seen)
+            for j in range(j1, j1 + paired):
+                if pastes[j][0] == "ok":
+                    wrong += 1
+                else:
+                    lost += 1  # the receiver found the clipboard busy: nothing pasted
+            lost += presses - paired
+            extra += seen - paired
+        elif op == "delete":
+            lost += presses
+        elif op == "insert":
+            extra += seen
+    return lost, wrong, extra
+
+
+class RaceDesk:
+    """Vantrel with a token in every box and the receiver in front."""
+
+    def __init__(self, desk):
+        self.desk = desk
+        self.proc = desk.start_vantrel()
+        desk.wait_window()
+        for key in KEYS:
+            desk.set_text(SLOT_BOXES[key], TOKENS[key])
+        self.receiver = harness.Receiver(desk)
+        self.receiver.focus()
+        self.marks = 0
+
+    def barrier(self):
+        """Returns once everything pressed so far has been handled. F12 (no
+        hotkey, and logged by the receiver whatever modifier Vantrel holds down
+        at that moment) reaches the receiver after the keys before it, so every
+        hotkey has been passed on to Vantrel; a character posted to a box after
+        that is typed there once Vantrel has sent every Ctrl+V; and a second F12
+        reaches the receiver after those Ctrl+Vs."""
+        self._mark()
+        box = SLOT_BOXES["F3"]
+        self.desk.inspect("post", str(box), str(WM_CHAR), str(ord("z")), "0")
+        wait_until(lambda: b"z" in self._box_text(box), "Vantrel done with the presses", timeout=300)
+        self.desk.set_text(box, TOKENS["F3"])
+        self._mark()
+
+    def _mark(self):
+        self.marks += 1
+        self.desk.key("F12")
+        wait_until(lambda: sum(1 for r in self.receiver.records() if r == ("key", VK_F12)) >= self.marks,
+                   "F12 number %d in the receiver" % self.marks, timeout=300)
+
+    def _box_text(self, cid):
+        return [c for c in self.desk.dump().window()["children"] if c["id"] == cid][0]["text"]
+
+    def run(self, order, delay_ms):
+        """Presses the keys at that pace and scores what the receiver pasted."""
+        before = len(self.receiver.pastes())
+        self.desk.x("xdotool", "key", "--delay", str(delay_ms), *order, timeout=300)
+        self.barrier()
+        pastes = [r[1:] for r in self.receiver.pastes()[before:]]
+        return score(order, pastes), pastes
+
+
+def measure(desk, presses, loaded, seed=11):
+    """{pace: (lost, wrong, extra)} for one load."""
+    race = RaceDesk(desk)
+    results = {}
+    with harness.cpu_hog(loaded):
+        for n, (name, delay) in enumerate(PACES):
+            (lost, wrong, extra), _ = race.run(press_order(presses, seed + n), delay)
+            results[name] = (lost, wrong, extra)
+    race.desk.inspect("close")
+    desk.wait_exit(race.proc)
+    return results
+
+
+class Race(harness.DesktopTest):
+
+    def check(self, loaded):
+        race = RaceDesk(self.desk)
+        with harness.cpu_hog(loaded):
+            for n, (name, delay) in enumerate(PACES):
+                with self.subTest(pace=name):
+                    order = press_order(PRESSES, 11 + n)
+                    (lost, wrong, extra), pastes = race.run(order, delay)
+                    print("%s, %s: %d presses, %d lost, %d wrong, %d extra"
+                          % ("loaded" if loaded else "idle", name, len(order), lost, wrong, extra))
+                    self.assertEqual((wrong, extra), (0, 0), "no paste of another box, none twice")
+                    if delay >= 12:
+                        self.assertEqual(lost, 0, "every press pasted")
+                        self.assertEqual(pastes, [("ok", TOKENS[k]) for k in order], "in order")
+        self.assertIsNone(race.proc.poll(), "Vantrel keeps running")
+        self.desk.inspect("close")
+        self.assertEqual(self.desk.wait_exit(race.proc), 0)
+
+    def test_fast_presses_on_an_idle_machine(self):
+        self.check(loaded=False)
+
+    def test_fast_presses_with_both_cores_busy(self):
+        self.check(loaded=True)
+
+
+def table(presses):
+    rows = []
+    with harness.WineDesktop("RaceTable") as desk:
+        for loaded in (False, True):
+            results = measure(desk, presses, loaded)
+            for name, _ in PACES:
+                rows.append((name, "busy" if loaded else "idle", results[name]))
+            for proc in desk.procs:
+                if proc.poll() is None:
+                    proc.kill()
+            desk.procs.clear()
+    print("| pace | machine | lost | wrong | extra |")
+    print("|---|---|---|---|---|")
+    for name, load, (lost, wrong, extra) in rows:
+        print("| %s | %s | %d / %d | %d / %d | %d |" % (name, load, lost, presses, wrong, presses, extra))
+
+
+if __name__ == "__main__":
+    if len(sys.argv) > 1 and sys.argv[1] == "--table":
+        table(int(sys.argv[2]) if len(sys.argv) > 2 else 1000)
+    else:
+        harness.main()
