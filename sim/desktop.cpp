@@ -101,7 +101,13 @@ int Desktop::run(int (*entry)()) {
 bool Desktop::running() const { return machine().running; }
 bool Desktop::exited() const { return machine().exited; }
 
-void Desktop::onIdle(std::function<void()> step) { machine().idle.push_back(std::move(step)); }
+void Desktop::onIdle(std::function<void()> step) {
+  // The program has nothing left to do: the other program's thread catches up first.
+  machine().idle.push_back([step = std::move(step)] {
+    otherProgramRuns(true);
+    step();
+  });
+}
 int Desktop::idleStepsLeft() const { return static_cast<int>(machine().idle.size()); }
 
 void Desktop::onMessageBox(std::function<int(const MessageBoxInfo&)> answer) {
@@ -474,6 +480,13 @@ void Desktop::clearCalls() { machine().calls.clear(); }
 void Desktop::setLogging(bool on) { machine().logging = on; }
 void Desktop::setMarkFreshMemory(bool on) { machine().markFreshMemory = on; }
 void Desktop::setTextLengthOverstated(bool on) { machine().textLengthOverstated = on; }
+
+const std::vector<std::optional<std::string>>& Desktop::pastesOfOtherProgram() const {
+  return machine().otherProgramPastes;
+}
+void Desktop::otherProgramReadsAfter(DWORD milliseconds) {
+  machine().otherReadDelay = milliseconds;
+}
 
 DWORD Desktop::now() const { return machine().clock; }
 void Desktop::advance(DWORD milliseconds) { machine().clock += milliseconds; }

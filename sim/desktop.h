@@ -201,6 +201,15 @@ class Desktop {
   const std::vector<InjectedKey>& keysReceivedByOtherProgram() const;
   // hotkeys of other programs that a key press set off, as {vk, modifiers}
   const std::vector<InjectedKey>& hotkeysTakenByOtherProgram() const;
+  // The other program in front pastes as the system's edit control does: when its
+  // thread handles the V of a Ctrl+V it opens the clipboard once and reads CF_TEXT.
+  // Its thread runs while the program waits (MsgWaitForMultipleObjects) and
+  // before each idle step, so keys sent in a burst are read after the burst.
+  // Each paste: the text, or nullopt when the clipboard was busy or held no text.
+  const std::vector<std::optional<std::string>>& pastesOfOtherProgram() const;
+  // The other program gets to a Ctrl+V only this long after it was sent (0: at
+  // its next step).
+  void otherProgramReadsAfter(DWORD milliseconds);
 
   // ---- clipboard and memory
   void otherProgramOpensClipboard(int forMilliseconds = -1);

@@ -251,6 +251,10 @@ void keyEvent(BYTE vk, bool up, bool injected) {
   if (!fg) return;
   if (!fg->ours) {
     m.otherProgramKeys.push_back(InjectedKey{vk, up ? static_cast<DWORD>(KEYEVENTF_KEYUP) : 0u});
+    // Its thread reads the clipboard when it gets to the V, not when the key is sent.
+    if (!up && gen == 'V' && down(m.physical, VK_CONTROL) && !down(m.physical, VK_MENU)) {
+      m.otherPastesDue.push_back(m.clock + m.otherReadDelay);
+    }
     return;
   }
   const bool alt = down(m.physical, VK_MENU) || (up && gen == VK_MENU);
@@ -263,6 +267,25 @@ void keyEvent(BYTE vk, bool up, bool injected) {
   if (up || wasDown) lParam |= static_cast<LPARAM>(1) << 30;
   if (up) lParam |= static_cast<LPARAM>(1) << 31;
   postInput(target, message, gen, lParam, m.physical);
+}
+
+void otherProgramRuns(bool all) {
+  Machine& m = *g;
+  while (!m.otherPastesDue.empty() && (all || m.otherPastesDue.front() <= m.clock)) {
+    m.otherPastesDue.pop_front();
+    // One try, as the system's edit control makes: busy means nothing is pasted.
+    if (m.clipOpener == Machine::Opener::Program || otherHoldsClipboard()) {
+      m.otherProgramPastes.emplace_back(std::nullopt);
+      continue;
+    }
+    std::optional<std::string> text;
+    for (const ClipboardFormat& f : m.clipFormats) {
+      if (f.format != CF_TEXT || f.block < 0) continue;
+      const Block& b = m.blocks[static_cast<std::size_t>(f.block)];
+      if (!b.freed) text = std::string(b.data.get(), strnlen(b.data.get(), b.size));
+    }
+    m.otherProgramPastes.push_back(std::move(text));
+  }
 }
 
 }  // namespace sim::detail
@@ -294,6 +317,43 @@ void WINAPI keybd_event(BYTE vk, BYTE scan, DWORD flags, ULONG_PTR extraInfo) {
   if (flags & KEYEVENTF_UNICODE) return;  // not modelled: the program sends virtual keys
   if (vk == 0) return;
   keyEvent(vk, (flags & KEYEVENTF_KEYUP) != 0, true);
+}
+
+UINT WINAPI SendInput(UINT count, LPINPUT inputs, int size) {
+  log("SendInput", {static_cast<intptr_t>(count), H(inputs), size});
+  Machine& m = M();
+  if (!inputs || size != static_cast<int>(sizeof(INPUT))) {
+    m.lastError = ERROR_INVALID_PARAMETER;
+    return 0;
+  }
+  // The events go into the input stream together: nothing else comes between them.
+  for (UINT i = 0; i < count; ++i) {
+    if (inputs[i].type != INPUT_KEYBOARD) fail("SendInput: only keyboard input is modelled");
+    const KEYBDINPUT& k = inputs[i].ki;
+    m.injected.push_back(sim::InjectedKey{static_cast<BYTE>(k.wVk), k.dwFlags});
+    if ((k.dwFlags & KEYEVENTF_UNICODE) || k.wVk == 0) continue;
+    keyEvent(static_cast<BYTE>(k.wVk), (k.dwFlags & KEYEVENTF_KEYUP) != 0, true);
+  }
+  return count;
+}
+
+DWORD WINAPI MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll,
+                                       DWORD milliseconds, DWORD wakeMask) {
+  log("MsgWaitForMultipleObjects",
+      {static_cast<intptr_t>(count), H(handles), waitAll, static_cast<intptr_t>(milliseconds),
+       static_cast<intptr_t>(wakeMask)});
+  Machine& m = M();
+  if (count != 0) fail("MsgWaitForMultipleObjects: waiting on handles is not modelled");
+  if (milliseconds == INFINITE) fail("the program would wait forever in MsgWaitForMultipleObjects");
+  // Nothing is ever sent from another thread here, so the wait runs out; the
+  // other program's thread gets the time meanwhile.
+  const DWORD end = m.clock + milliseconds;
+  while (!m.otherPastesDue.empty() && m.otherPastesDue.front() <= end) {
+    if (m.otherPastesDue.front() > m.clock) m.clock = m.otherPastesDue.front();
+    otherProgramRuns(false);
+  }
+  m.clock = end;
+  return WAIT_TIMEOUT;
 }
 
 HKL WINAPI GetKeyboardLayout(DWORD threadId) {

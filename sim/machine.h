@@ -201,6 +201,11 @@ struct Machine {
   std::vector<InjectedKey> injected;
   std::vector<InjectedKey> otherProgramKeys;
   std::vector<InjectedKey> otherProgramHotkeys;
+  // The other program in front handles its keys at its own later step: a Ctrl+V
+  // waiting there (when it is due on the clock), and what each one pasted.
+  std::deque<DWORD> otherPastesDue;
+  DWORD otherReadDelay = 0;
+  std::vector<std::optional<std::string>> otherProgramPastes;
   // GDI
   std::vector<GdiObject> gdi;
   std::vector<DeviceContext> dcs;
@@ -312,6 +317,9 @@ int charFor(BYTE vk, const std::array<BYTE, 256>& keys);
 SHORT vkScan(unsigned char ch);
 UINT scanCodeOf(UINT vk);
 UINT currentModifiers(const std::array<BYTE, 256>& keys);
+// The other program's thread runs: it handles the Ctrl+Vs that are due (all of
+// them when `all`), each opening the clipboard once and reading CF_TEXT.
+void otherProgramRuns(bool all);
 
 // code pages
 UINT ansiCodePage();

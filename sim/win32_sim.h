@@ -522,6 +522,12 @@ typedef PAINTSTRUCT* LPPAINTSTRUCT;
 #define PM_NOREMOVE 0x0000
 #define PM_REMOVE 0x0001
 #define PM_NOYIELD 0x0002
+#define QS_SENDMESSAGE 0x0040
+#define PM_QS_SENDMESSAGE (QS_SENDMESSAGE << 16)
+#define INFINITE 0xFFFFFFFF
+#define WAIT_OBJECT_0 0x00000000L
+#define WAIT_TIMEOUT 0x00000102L
+#define WAIT_FAILED 0xFFFFFFFF
 
 // System metrics.
 #define SM_CXSCREEN 0
@@ -820,6 +826,26 @@ typedef PAINTSTRUCT* LPPAINTSTRUCT;
 #define KEYEVENTF_KEYUP 0x0002
 #define KEYEVENTF_UNICODE 0x0004
 #define KEYEVENTF_SCANCODE 0x0008
+#define INPUT_MOUSE 0
+#define INPUT_KEYBOARD 1
+#define INPUT_HARDWARE 2
+
+struct KEYBDINPUT {
+  WORD wVk;
+  WORD wScan;
+  DWORD dwFlags;
+  DWORD time;
+  ULONG_PTR dwExtraInfo;
+};
+
+// Only keyboard input is modelled; the mouse and hardware members are left out.
+struct INPUT {
+  DWORD type;
+  union {
+    KEYBDINPUT ki;
+  };
+};
+typedef INPUT* LPINPUT;
 
 #define MAPVK_VK_TO_VSC 0
 #define MAPVK_VSC_TO_VK 1
@@ -965,6 +991,9 @@ BOOL WINAPI SetForegroundWindow(HWND hwnd);
 SHORT WINAPI GetKeyState(int vk);
 SHORT WINAPI GetAsyncKeyState(int vk);
 void WINAPI keybd_event(BYTE vk, BYTE scan, DWORD flags, ULONG_PTR extraInfo);
+UINT WINAPI SendInput(UINT count, LPINPUT inputs, int size);
+DWORD WINAPI MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll,
+                                       DWORD milliseconds, DWORD wakeMask);
 HKL WINAPI GetKeyboardLayout(DWORD threadId);
 SHORT WINAPI VkKeyScanExA(CHAR ch, HKL layout);
 SHORT WINAPI VkKeyScanA(CHAR ch);
