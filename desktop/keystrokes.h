@@ -1,5 +1,5 @@
 // Synthesised key chords: every key goes down in order, then every key comes up
-// in the same order.
+// in the same order, all in one go.
 #pragma once
 
 #include <cstdint>

@@ -89,7 +89,7 @@ TEST_F(PasteTest, TheClipboardIsWrittenAndClosedBeforeTheFirstKey) {
     for (int i = 0; i < static_cast<int>(calls.size()); ++i) {
       if (calls[i].fn == "SetClipboardData" && setData < 0) setData = i;
       if (calls[i].fn == "CloseClipboard" && closed < 0) closed = i;
-      if (calls[i].fn == "keybd_event" && firstKey < 0) firstKey = i;
+      if (calls[i].fn == "SendInput" && firstKey < 0) firstKey = i;
     }
     ASSERT_GE(setData, 0);
     EXPECT_LT(setData, closed);
