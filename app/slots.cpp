@@ -5,6 +5,7 @@
 #include "desktop/hotkeys.h"
 #include "desktop/keystrokes.h"
 #include "desktop/message_box.h"
+#include "desktop/paste_guard.h"
 #include "desktop/window_ops.h"
 
 namespace vantrel {
@@ -55,6 +56,9 @@ void PasteAction(EventRecord& record) {
     if (g_hotkeys[i] == id) slot = i;
   }
   if (slot < 0) return;
+  WaitForPreviousPaste();
+  // A message another program sent meanwhile may have closed the window.
+  if (!FindForm(kMainForm)) return;
   bool written;
   {
     const HWND owner = GetWindowHandle(kMainForm, kMainWindow);
@@ -67,6 +71,7 @@ void PasteAction(EventRecord& record) {
   // Instead the user hears that this press did nothing, and can press again.
   if (written) {
     SimulateKeys(VK_CONTROL, 'V');
+    NotePasteSent();
   } else {
     MessageBeep(MB_ICONWARNING);
   }

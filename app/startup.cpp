@@ -5,6 +5,7 @@
 #include "app/slots.h"
 #include "desktop/hotkeys.h"
 #include "desktop/message_box.h"
+#include "desktop/paste_guard.h"
 #include "desktop/win32.h"
 
 namespace vantrel {
@@ -168,6 +169,7 @@ void ResetProgramForTesting() {
   ResetControlsForTesting();
   ResetSlotsForTesting();
   ResetHotkeysForTesting();
+  ResetPasteGuardForTesting();
 }
 
 }  // namespace vantrel
