@@ -124,7 +124,7 @@ EDIT_IDS = sorted(SLOT_BOXES.values())
 
 def read_receiver_log(path):
     """The records of receiver.exe's log: ("paste", status, bytes), ("char",
-    code) and ("key", code), in order."""
+    code) and ("key", code, modifiers), in order."""
     with open(path, "rb") as f:
         data = f.read()
     records, pos = [], 0
@@ -140,8 +140,10 @@ def read_receiver_log(path):
             records.append(("paste", fields[2].decode(), data[end + 1:end + 1 + n]))
             pos = end + 1 + n + 1
         else:
-            if fields[0] in (b"char", b"key"):
-                records.append((fields[0].decode(), int(fields[2])))
+            if fields[0] == b"char":
+                records.append(("char", int(fields[2])))
+            elif fields[0] == b"key":
+                records.append(("key", int(fields[2]), int(fields[3])))
             pos = end + 1
     return records
 

@@ -44,29 +44,17 @@ def press_order(count, seed):
 
 def score(order, pastes):
     """(lost, wrong, extra) of the presses in order against the receiver's
-    pastes: a press is lost when no paste of its text lines up with it, a
-    paste is wrong when it lines up with a press but holds another text (or
-    found the clipboard busy), and extra when it lines up with no press."""
+    pastes, lined up in order: a press is lost when no paste of its own text
+    lines up with it (nothing was pasted, the clipboard was busy, or another
+    text came instead); a paste is wrong when it brought a text but not the
+    one of the press it lines up with (a later press's text pasted twice
+    counts here); extra are the pastes beyond the number of presses."""
     want = [TOKENS[k] for k in order]
-    got = [text if status == "ok" else ("%s-%d" % (status, n)).encode()
-           for n, (status, text) in enumerate(pastes)]
-    lost = wrong = extra = 0
-    for op, i1, i2, j1, j2 in difflib.SequenceMatcher(None, want, got, autojunk=False).get_opcodes():
-        presses, seen = i2 - i1, j2 - j1
-        if op == "replace":
-            paired = min(presses, seen)
-            for j in range(j1, j1 + paired):
-                if pastes[j][0] == "ok":
-                    wrong += 1
-                else:
-                    lost += 1  # the receiver found the clipboard busy: nothing pasted
-            lost += presses - paired
-            extra += seen - paired
-        elif op == "delete":
-            lost += presses
-        elif op == "insert":
-            extra += seen
-    return lost, wrong, extra
+    got = [text if status == "ok" else None for status, text in pastes]
+    matcher = difflib.SequenceMatcher(None, want, got, autojunk=False)
+    right = sum(block.size for block in matcher.get_matching_blocks())
+    brought = sum(1 for text in got if text is not None)
+    return len(want) - right, brought - right, max(0, len(got) - len(want))
 
 
 class RaceDesk:
@@ -99,7 +87,7 @@ class RaceDesk:
     def _mark(self):
         self.marks += 1
         self.desk.key("F12")
-        wait_until(lambda: sum(1 for r in self.receiver.records() if r == ("key", VK_F12)) >= self.marks,
+        wait_until(lambda: sum(1 for r in self.receiver.records() if r[:2] == ("key", VK_F12)) >= self.marks,
                    "F12 number %d in the receiver" % self.marks, timeout=300)
 
     def _box_text(self, cid):

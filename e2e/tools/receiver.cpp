@@ -11,8 +11,10 @@
 //   paste <ms> busy 0\n\n             another program held the clipboard open
 //   paste <ms> none 0\n\n             no CF_TEXT on the clipboard
 //   char <ms> <code>\n                a WM_CHAR
-//   key <ms> <code>\n                 F11 or F12 went down (with or without modifiers):
-//                                     a test's mark in the stream of keys
+//   key <ms> <code> <mods>\n          a function key went down: F11 and F12 as a test's
+//                                     mark in the stream of keys, F1-F10 when a press
+//                                     reached this window instead of a hotkey; <mods>
+//                                     1 Ctrl, 2 Shift, 4 Alt as held at that moment
 // <ms> is GetTickCount64(). The first line written is "ready <hwnd>".
 #include <windows.h>
 
@@ -48,15 +50,22 @@ void LogPaste(HWND hwnd) {
   std::fflush(g_log);
 }
 
+void LogKey(WPARAM key) {
+  const unsigned mods = (GetKeyState(VK_CONTROL) < 0 ? 1u : 0u) |
+                        (GetKeyState(VK_SHIFT) < 0 ? 2u : 0u) | (GetKeyState(VK_MENU) < 0 ? 4u : 0u);
+  std::fprintf(g_log, "key %llu %u %u\n", GetTickCount64(), static_cast<unsigned>(key), mods);
+  std::fflush(g_log);
+}
+
 LRESULT CALLBACK ReceiverProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
     case WM_KEYDOWN:
       if (wp == 'V' && GetKeyState(VK_CONTROL) < 0) LogPaste(hwnd);
-      if (wp == VK_F11 || wp == VK_F12) {
-        std::fprintf(g_log, "key %llu %u\n", GetTickCount64(), static_cast<unsigned>(wp));
-        std::fflush(g_log);
-      }
+      if (wp >= VK_F1 && wp <= VK_F12) LogKey(wp);
       return 0;
+    case WM_SYSKEYDOWN:  // F10, and keys with Alt
+      if (wp >= VK_F1 && wp <= VK_F12) LogKey(wp);
+      return DefWindowProcA(hwnd, msg, wp, lp);
     case WM_CHAR:
       std::fprintf(g_log, "char %llu %u\n", GetTickCount64(), static_cast<unsigned>(wp));
       std::fflush(g_log);
