@@ -4,6 +4,7 @@
 #include "app/slots.h"
 #include "app/startup.h"
 #include "desktop/controls.h"
+#include "desktop/paste_guard.h"
 
 namespace vantrel {
 namespace {
@@ -193,6 +194,13 @@ LRESULT CALLBACK MainWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
     case WM_SETFOCUS:
       PlaceFocusOnActivation(hwnd);
       return 0;
+    case WM_RENDERFORMAT:
+    case WM_RENDERALLFORMATS:
+    case WM_DESTROYCLIPBOARD:
+    case WM_DESTROY:
+      // The window owns what the paste action puts on the clipboard.
+      if (HandleClipboardMessage(hwnd, message, wParam)) return 0;
+      break;
     case WM_NCDESTROY: {
       LoadedForm* form = nullptr;
       if (FindControlByWindow(hwnd, &form)) {

@@ -63,8 +63,8 @@ void PasteAction(EventRecord& record) {
   {
     const HWND owner = GetWindowHandle(kMainForm, kMainWindow);
     TextCopy text = ReadContent(kMainForm, kSlots[slot].textBox);
-    written =
-        text ? SetClipboardText(owner, text.get(), text.length()) : SetClipboardText(owner, "", 0);
+    written = text ? OfferClipboardText(owner, text.get(), text.length())
+                   : OfferClipboardText(owner, "", 0);
   }
   // Ctrl+V only when the clipboard holds this slot's text: otherwise the focused
   // application would paste whatever was there before, another program's data.

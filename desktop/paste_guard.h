@@ -1,31 +1,48 @@
-// Keeps one paste from overwriting the clipboard while the application in front
-// may still be about to read the one before.
+// Keeps one paste from overwriting the clipboard before the application in front
+// has read the one before.
 //
 // The keys of a Ctrl+V reach the focused application some time after they were
-// sent, when its thread gets round to them; it then opens the clipboard once and
+// sent, when its thread gets round to them; on a busy machine that can be a
+// tenth of a second and more. The application then opens the clipboard once and
 // reads it. A next press written to the clipboard before that moment replaces
-// the text the application was about to paste, and one that holds the clipboard
-// at that moment makes it paste nothing. So a press that comes within
-// kPasteGuardMs of the previous Ctrl+V waits out the rest of that time before it
-// touches the clipboard; a single press, or presses further apart, never wait.
+// the text it was about to paste, and one that holds the clipboard at that
+// moment makes it paste nothing. No fixed pause is long enough for every
+// machine, so the text is put on the clipboard as a promise (delayed rendering:
+// CF_TEXT without data, owned by our window) and handed over when the
+// application asks for it. That request is the moment the previous paste has
+// been read, and the next press waits for it; for an application that never
+// asks, it waits kReadPatienceMs at most.
 #pragma once
+
+#include <cstddef>
 
 #include "desktop/win32.h"
 
 namespace vantrel {
 
-inline constexpr DWORD kPasteGuardMs = 30;
+// How long a press waits at most for the application to read the previous paste.
+inline constexpr DWORD kReadPatienceMs = 500;
 
-// Returns once kPasteGuardMs have passed since the last NotePasteSent(), at once
-// when they have already. Meanwhile messages other programs send to this thread
-// are served; nothing posted is taken, so presses waiting behind this one stay
-// in their order.
+// Returns once the application in front has asked for the text of the previous
+// paste, or kReadPatienceMs after its Ctrl+V, or at once when there is none.
+// Meanwhile messages other programs send to this thread (their requests for the
+// text among them) are served and the window is painted; nothing posted is
+// taken, so presses waiting behind this one stay in their order.
 void WaitForPreviousPaste();
-// The Ctrl+V of a paste has just been sent.
+
+// Replaces the clipboard's content with a promise of the text as CF_TEXT, owned
+// by `owner`, whose window procedure passes the clipboard messages on to
+// HandleClipboardMessage. The text is copied into its block here; true only when
+// the block was made and the clipboard took the promise. text[length] must be
+// the text's terminating zero.
+bool OfferClipboardText(HWND owner, const char* text, std::size_t length);
+// The Ctrl+V of the offered text has just been sent: the next press waits for it.
 void NotePasteSent();
 
-// Tests: another guard time (0 switches the guard off) until the next reset.
-void SetPasteGuardForTesting(DWORD milliseconds);
+// WM_RENDERFORMAT, WM_RENDERALLFORMATS, WM_DESTROYCLIPBOARD and WM_DESTROY of the
+// owner window. False for any other message.
+bool HandleClipboardMessage(HWND hwnd, UINT message, WPARAM wParam);
+
 void ResetPasteGuardForTesting();
 
 }  // namespace vantrel

@@ -161,8 +161,35 @@ std::optional<std::vector<char>> synthesise(UINT format) {
 
 }  // namespace
 
+// A format promised without data (delayed rendering): the owner is asked for it
+// with WM_RENDERFORMAT and puts it on the clipboard while the reader waits.
+void renderIfPromised(UINT format) {
+  Machine& m = *g;
+  if (findFormat(m.clipFormats, format) != -1 || m.clipRendering) return;
+  Window* owner = live(m.clipOwner);
+  if (!owner || !owner->ours) return;
+  m.clipRendering = true;
+  try {
+    sendMessage(owner->handle, WM_RENDERFORMAT, format, 0);
+  } catch (...) {
+    m.clipRendering = false;
+    throw;
+  }
+  m.clipRendering = false;
+}
+
+void tellOwnerEmptied() {
+  Machine& m = *g;
+  Window* owner = live(m.clipOwner);
+  if (owner && owner->ours) sendMessage(owner->handle, WM_DESTROYCLIPBOARD, 0, 0);
+}
+
 HANDLE clipboardData(UINT format) {
   Machine& m = *g;
+  renderIfPromised(format);
+  if (format == CF_OEMTEXT || format == CF_UNICODETEXT || format == CF_LOCALE) {
+    renderIfPromised(CF_TEXT);  // what the other text formats are made from
+  }
   const int b = findFormat(m.clipFormats, format);
   if (b >= 0) return blockHandle(static_cast<std::size_t>(b));
   if (b == -1) return nullptr;
@@ -179,6 +206,7 @@ HANDLE clipboardData(UINT format) {
 
 void setClipboardText(std::string_view text, HWND owner) {
   Machine& m = *g;
+  tellOwnerEmptied();
   freeClipboardBlocks();
   HGLOBAL h = allocBlock(GMEM_MOVEABLE, text.size() + 1, false);
   Block* b = blockOf(h);
@@ -220,6 +248,7 @@ BOOL WINAPI EmptyClipboard() {
     m.lastError = ERROR_CLIPBOARD_NOT_OPEN;
     return FALSE;
   }
+  tellOwnerEmptied();
   freeClipboardBlocks();
   m.clipOwner = m.clipOpenWindow;
   m.clipEmptiedByNullOwner = m.clipOpenWindow == nullptr;
@@ -229,7 +258,8 @@ BOOL WINAPI EmptyClipboard() {
 HANDLE WINAPI SetClipboardData(UINT format, HANDLE data) {
   log("SetClipboardData", {format, H(data)});
   Machine& m = M();
-  if (m.clipOpener != Machine::Opener::Program) {
+  // Answering WM_RENDERFORMAT, the owner sets the data without opening the clipboard.
+  if (m.clipOpener != Machine::Opener::Program && !m.clipRendering) {
     m.lastError = ERROR_CLIPBOARD_NOT_OPEN;
     return nullptr;
   }
@@ -265,9 +295,11 @@ HANDLE WINAPI SetClipboardData(UINT format, HANDLE data) {
     b->clipboardOwned = true;
     index = static_cast<int>((reinterpret_cast<std::uintptr_t>(data) - kBlockBase) / 8);
   }
-  // A format set again replaces its old block.
+  // A format set again replaces its old block; a promise filled in is the same write.
+  bool fillsPromise = false;
   for (auto it = m.clipFormats.begin(); it != m.clipFormats.end(); ++it) {
     if (it->format == format) {
+      fillsPromise = it->block == -1;
       if (it->block >= 0) {
         Block& old = m.blocks[static_cast<std::size_t>(it->block)];
         old.freed = true;
@@ -286,7 +318,7 @@ HANDLE WINAPI SetClipboardData(UINT format, HANDLE data) {
     return true;
   });
   m.clipFormats.push_back(ClipboardFormat{format, index});
-  ++m.clipWrites;
+  if (!fillsPromise) ++m.clipWrites;
   return data;
 }
 

@@ -426,6 +426,8 @@ std::optional<std::string> Desktop::clipboardText() const {
 }
 
 std::optional<std::vector<char>> Desktop::clipboardBlock(UINT format) const {
+  // Reading is asking: a promised format is rendered first, as for any reader.
+  guarded([format] { renderIfPromised(format); });
   const Machine& m = machine();
   for (const ClipboardFormat& f : m.clipFormats) {
     if (f.format != format) continue;

@@ -215,12 +215,15 @@ class Desktop {
   void otherProgramOpensClipboard(int forMilliseconds = -1);
   void otherProgramClosesClipboard();
   void otherProgramSetsClipboardText(std::string_view);
-  std::optional<std::string> clipboardText() const;  // CF_TEXT bytes up to the first zero
+  // CF_TEXT bytes up to the first zero. Reading is asking for it, as another program
+  // would: a format promised by the program (delayed rendering) is rendered first.
+  std::optional<std::string> clipboardText() const;
   std::optional<std::vector<char>> clipboardBlock(UINT format) const;
   std::vector<UINT> clipboardFormats() const;
   bool clipboardOpen() const;
   HWND clipboardOwner() const;
-  int clipboardWrites() const;  // SetClipboardData successes
+  // SetClipboardData successes; a promised format filled in later is the same write
+  int clipboardWrites() const;
   // On for a fresh Desktop: after OpenClipboard(NULL) + EmptyClipboard, SetClipboardData
   // fails, as documented. Off: the lenient rule of many systems.
   void setStrictNullOwnerClipboard(bool);

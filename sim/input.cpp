@@ -279,10 +279,9 @@ void otherProgramRuns(bool all) {
       continue;
     }
     std::optional<std::string> text;
-    for (const ClipboardFormat& f : m.clipFormats) {
-      if (f.format != CF_TEXT || f.block < 0) continue;
-      const Block& b = m.blocks[static_cast<std::size_t>(f.block)];
-      if (!b.freed) text = std::string(b.data.get(), strnlen(b.data.get(), b.size));
+    // A promised text is rendered by its owner now, as the reader asks for it.
+    if (const Block* b = blockOf(static_cast<HGLOBAL>(clipboardData(CF_TEXT))); b && !b->freed) {
+      text = std::string(b->data.get(), strnlen(b->data.get(), b->size));
     }
     m.otherProgramPastes.push_back(std::move(text));
   }
@@ -345,12 +344,14 @@ DWORD WINAPI MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL 
   Machine& m = M();
   if (count != 0) fail("MsgWaitForMultipleObjects: waiting on handles is not modelled");
   if (milliseconds == INFINITE) fail("the program would wait forever in MsgWaitForMultipleObjects");
-  // Nothing is ever sent from another thread here, so the wait runs out; the
-  // other program's thread gets the time meanwhile.
+  // The other program's thread runs meanwhile. When it gets to a Ctrl+V, its
+  // request for promised clipboard data is a message sent to this thread: the
+  // wait ends then (the request is served here at once, as a direct call).
   const DWORD end = m.clock + milliseconds;
-  while (!m.otherPastesDue.empty() && m.otherPastesDue.front() <= end) {
+  if (!m.otherPastesDue.empty() && m.otherPastesDue.front() <= end) {
     if (m.otherPastesDue.front() > m.clock) m.clock = m.otherPastesDue.front();
     otherProgramRuns(false);
+    return WAIT_OBJECT_0;
   }
   m.clock = end;
   return WAIT_TIMEOUT;

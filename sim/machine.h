@@ -235,6 +235,7 @@ struct Machine {
   std::vector<ClipboardFormat> clipFormats;
   std::vector<ClipboardFormat> clipSynthesised;
   int clipWrites = 0;
+  bool clipRendering = false;  // the owner is answering WM_RENDERFORMAT
 };
 
 extern Machine* g;
@@ -337,6 +338,10 @@ HGLOBAL allocBlock(UINT flags, std::size_t bytes, bool program);
 void freeClipboardBlocks();
 bool otherHoldsClipboard();
 void setClipboardText(std::string_view text, HWND owner);
+// A format promised without data is asked of its owner (WM_RENDERFORMAT).
+void renderIfPromised(UINT format);
+// Tells the owner, when it is a window of the program, that its content is gone.
+void tellOwnerEmptied();
 
 // message boxes
 int messageBox(MessageBoxInfo info);
