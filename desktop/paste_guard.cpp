@@ -5,10 +5,6 @@
 namespace vantrel {
 namespace {
 
-// How long opening the clipboard is retried while another program holds it.
-constexpr DWORD kOpenPatienceMs = 100;
-constexpr DWORD kOpenRetryMs = 10;
-
 // The block promised as CF_TEXT and not yet handed over; ours to free.
 HGLOBAL g_offered = nullptr;
 // A Ctrl+V went out and the application has not asked for its text yet.
@@ -36,7 +32,7 @@ void ServeSentMessagesAndPaint(DWORD milliseconds) {
   const DWORD woke =
       MsgWaitForMultipleObjects(0, nullptr, FALSE, milliseconds, QS_SENDMESSAGE | QS_PAINT);
   if (woke == WAIT_FAILED) {
-    Sleep(milliseconds < kOpenRetryMs ? milliseconds : kOpenRetryMs);
+    Sleep(milliseconds < kPasteOpenRetryMs ? milliseconds : kPasteOpenRetryMs);
     return;
   }
   MSG msg;
@@ -60,8 +56,8 @@ bool OpenWithRetry(HWND owner) {
   const DWORD start = GetTickCount();
   for (;;) {
     if (OpenClipboard(owner)) return true;
-    if (GetTickCount() - start >= kOpenPatienceMs) return false;
-    Sleep(kOpenRetryMs);
+    if (GetTickCount() - start >= kPasteOpenPatienceMs) return false;
+    Sleep(kPasteOpenRetryMs);
   }
 }
 

@@ -22,6 +22,10 @@ namespace vantrel {
 
 // How long a press waits at most for the application to read the previous paste.
 inline constexpr DWORD kReadPatienceMs = 500;
+// How long opening the clipboard is retried while another program holds it,
+// kPasteOpenRetryMs apart.
+inline constexpr DWORD kPasteOpenPatienceMs = 100;
+inline constexpr DWORD kPasteOpenRetryMs = 10;
 
 // Returns once the application in front has asked for the text of the previous
 // paste, or kReadPatienceMs after its Ctrl+V, or at once when there is none.

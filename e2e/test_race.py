@@ -22,6 +22,8 @@ import harness
 from harness import SLOT_BOXES, wait_until
 
 WM_CHAR = 0x0102
+VK_F1 = 0x70
+VK_F10 = 0x79
 VK_F12 = 0x7B
 KEYS = list(SLOT_BOXES)
 TOKENS = {key: ("<%s>" % key).encode() for key in KEYS}
@@ -94,22 +96,32 @@ class RaceDesk:
         return [c for c in self.desk.dump().window()["children"] if c["id"] == cid][0]["text"]
 
     def run(self, order, delay_ms):
-        """Presses the keys at that pace and scores what the receiver pasted."""
-        before = len(self.receiver.pastes())
+        """Presses the keys at that pace; returns (lost, wrong, extra), the
+        pastes, and the presses that reached the receiver as keys with Ctrl
+        held (not as hotkeys: they came between the events of a Ctrl+V)."""
+        records = len(self.receiver.records())
         self.desk.x("xdotool", "key", "--delay", str(delay_ms), *order, timeout=300)
         self.barrier()
-        pastes = [r[1:] for r in self.receiver.pastes()[before:]]
-        return score(order, pastes), pastes
+        new = self.receiver.records()[records:]
+        pastes = [r[1:] for r in new if r[0] == "paste"]
+        swallowed = [r[1] - VK_F1 + 1 for r in new
+                     if r[0] == "key" and VK_F1 <= r[1] <= VK_F10 and r[2] & 1]
+        return score(order, pastes), pastes, ["F%d" % n for n in swallowed]
+
+
+def is_subsequence(short, long):
+    it = iter(long)
+    return all(any(x == y for y in it) for x in short)
 
 
 def measure(desk, presses, loaded, seed=11):
-    """{pace: (lost, wrong, extra)} for one load."""
+    """{pace: (lost, wrong, extra, lost with Ctrl held)} for one load."""
     race = RaceDesk(desk)
     results = {}
     with harness.cpu_hog(loaded):
         for n, (name, delay) in enumerate(PACES):
-            (lost, wrong, extra), _ = race.run(press_order(presses, seed + n), delay)
-            results[name] = (lost, wrong, extra)
+            (lost, wrong, extra), _, swallowed = race.run(press_order(presses, seed + n), delay)
+            results[name] = (lost, wrong, extra, len(swallowed))
     race.desk.inspect("close")
     desk.wait_exit(race.proc)
     return results
@@ -123,13 +135,21 @@ class Race(harness.DesktopTest):
             for n, (name, delay) in enumerate(PACES):
                 with self.subTest(pace=name):
                     order = press_order(PRESSES, 11 + n)
-                    (lost, wrong, extra), pastes = race.run(order, delay)
-                    print("%s, %s: %d presses, %d lost, %d wrong, %d extra"
-                          % ("loaded" if loaded else "idle", name, len(order), lost, wrong, extra))
+                    (lost, wrong, extra), pastes, swallowed = race.run(order, delay)
+                    print("%s, %s: %d presses, %d lost (%d came with Ctrl held), %d wrong, %d extra"
+                          % ("loaded" if loaded else "idle", name, len(order), lost, len(swallowed),
+                             wrong, extra))
                     self.assertEqual((wrong, extra), (0, 0), "no paste of another box, none twice")
                     if delay >= 12:
-                        self.assertEqual(lost, 0, "every press pasted")
-                        self.assertEqual(pastes, [("ok", TOKENS[k]) for k in order], "in order")
+                        # Every press is pasted, in order, but for a key that came
+                        # in between the events of a Ctrl+V: Wine puts the events
+                        # of one SendInput call into the input stream one by one.
+                        self.assertEqual(lost, len(swallowed), "every press that was a hotkey pasted")
+                        self.assertTrue(all(status == "ok" for status, _ in pastes))
+                        self.assertTrue(is_subsequence([TOKENS[k] for k in swallowed],
+                                                       [TOKENS[k] for k in order]))
+                        self.assertTrue(is_subsequence([text for _, text in pastes],
+                                                       [TOKENS[k] for k in order]), "in order")
         self.assertIsNone(race.proc.poll(), "Vantrel keeps running")
         self.desk.inspect("close")
         self.assertEqual(self.desk.wait_exit(race.proc), 0)
@@ -152,10 +172,11 @@ def table(presses):
                 if proc.poll() is None:
                     proc.kill()
             desk.procs.clear()
-    print("| pace | machine | lost | wrong | extra |")
+    print("| pace | machine | lost (with Ctrl held) | wrong | extra |")
     print("|---|---|---|---|---|")
-    for name, load, (lost, wrong, extra) in rows:
-        print("| %s | %s | %d / %d | %d / %d | %d |" % (name, load, lost, presses, wrong, presses, extra))
+    for name, load, (lost, wrong, extra, held) in rows:
+        print("| %s | %s | %d (%d) / %d | %d / %d | %d |"
+              % (name, load, lost, held, presses, wrong, presses, extra))
 
 
 if __name__ == "__main__":
