@@ -54,6 +54,9 @@ class OpenClipboardScope {
   bool open_ = false;
 };
 
+// The block promised as CF_TEXT and not yet handed over; ours to free.
+HGLOBAL g_offered = nullptr;
+
 // The text and its zero in a moveable block, or an empty block when memory fails.
 GlobalBlock MakeTextBlock(const char* text, std::size_t length) {
   GlobalBlock block(GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, length + 1));
@@ -87,5 +90,53 @@ bool SetClipboardText(HWND owner, const char* text, std::size_t length) {
   block.release();
   return true;
 }
+
+bool OfferClipboardText(HWND owner, const char* text, std::size_t length) {
+  // As above: the block is made first, and a failed allocation changes nothing.
+  GlobalBlock block = MakeTextBlock(text, length);
+  if (!block.get()) return false;
+  {
+    OpenClipboardScope clipboard(owner && IsWindow(owner) ? owner : nullptr);
+    if (!clipboard.open()) return false;
+    // Emptying tells the previous owner (we may be it) with WM_DESTROYCLIPBOARD,
+    // which drops the previous promise.
+    EmptyClipboard();
+    // SetClipboardData answers NULL for a promise whether or not it took it: what
+    // the clipboard holds afterwards tells.
+    SetClipboardData(CF_TEXT, nullptr);
+    if (!owner || GetClipboardOwner() != owner || !IsClipboardFormatAvailable(CF_TEXT)) {
+      return false;
+    }
+  }
+  DropOfferedText();
+  g_offered = block.get();
+  block.Release();
+  return true;
+}
+
+bool RenderOfferedText() {
+  if (!g_offered) return false;
+  GlobalBlock block(std::exchange(g_offered, nullptr));
+  if (SetClipboardData(CF_TEXT, block.get())) block.Release();
+  return true;
+}
+
+void RenderOfferedTextForGood(HWND owner) {
+  if (!g_offered) return;
+  if (OpenClipboard(owner)) {
+    if (GetClipboardOwner() == owner) RenderOfferedText();
+    CloseClipboard();
+  }
+  DropOfferedText();
+}
+
+void DropOfferedText() {
+  if (g_offered) GlobalFree(g_offered);
+  g_offered = nullptr;
+}
+
+bool HasOfferedText() { return g_offered != nullptr; }
+
+void ResetClipboardForTesting() { g_offered = nullptr; }
 
 }  // namespace vantrel

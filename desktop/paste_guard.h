@@ -14,18 +14,12 @@
 // asks, it waits kReadPatienceMs at most.
 #pragma once
 
-#include <cstddef>
-
 #include "desktop/win32.h"
 
 namespace vantrel {
 
 // How long a press waits at most for the application to read the previous paste.
 inline constexpr DWORD kReadPatienceMs = 500;
-// How long opening the clipboard is retried while another program holds it,
-// kPasteOpenRetryMs apart.
-inline constexpr DWORD kPasteOpenPatienceMs = 100;
-inline constexpr DWORD kPasteOpenRetryMs = 10;
 
 // Returns once the application in front has asked for the text of the previous
 // paste, or kReadPatienceMs after its Ctrl+V, or at once when there is none.
@@ -34,17 +28,12 @@ inline constexpr DWORD kPasteOpenRetryMs = 10;
 // taken, so presses waiting behind this one stay in their order.
 void WaitForPreviousPaste();
 
-// Replaces the clipboard's content with a promise of the text as CF_TEXT, owned
-// by `owner`, whose window procedure passes the clipboard messages on to
-// HandleClipboardMessage. The text is copied into its block here; true only when
-// the block was made and the clipboard took the promise. text[length] must be
-// the text's terminating zero.
-bool OfferClipboardText(HWND owner, const char* text, std::size_t length);
-// The Ctrl+V of the offered text has just been sent: the next press waits for it.
+// The Ctrl+V of a text offered with OfferClipboardText has just been sent: the
+// next press waits for it.
 void NotePasteSent();
 
 // WM_RENDERFORMAT, WM_RENDERALLFORMATS, WM_DESTROYCLIPBOARD and WM_DESTROY of the
-// owner window. False for any other message.
+// window that owns the offered text. True when the message needs nothing more.
 bool HandleClipboardMessage(HWND hwnd, UINT message, WPARAM wParam);
 
 void ResetPasteGuardForTesting();
