@@ -5,6 +5,7 @@
 namespace vantrel {
 namespace {
 
+bool g_waitOn = true;
 // A Ctrl+V went out and the application has not asked for its text yet.
 bool g_unread = false;
 DWORD g_sentAt = 0;  // GetTickCount() of that Ctrl+V
@@ -26,7 +27,7 @@ void ServeSentMessagesAndPaint(DWORD milliseconds) {
 }  // namespace
 
 void WaitForPreviousPaste() {
-  while (g_unread) {
+  while (g_unread && g_waitOn) {
     const DWORD waited = GetTickCount() - g_sentAt;
     if (waited >= kReadPatienceMs) break;
     ServeSentMessagesAndPaint(kReadPatienceMs - waited);
@@ -66,8 +67,11 @@ bool HandleClipboardMessage(HWND hwnd, UINT message, WPARAM wParam) {
   }
 }
 
+void SetPasteWaitForTesting(bool on) { g_waitOn = on; }
+
 void ResetPasteGuardForTesting() {
   ResetClipboardForTesting();
+  g_waitOn = true;
   g_unread = false;
   g_sentAt = 0;
 }

@@ -36,6 +36,8 @@ void NotePasteSent();
 // window that owns the offered text. True when the message needs nothing more.
 bool HandleClipboardMessage(HWND hwnd, UINT message, WPARAM wParam);
 
+// Tests: off, a press no longer waits for the previous paste to be read.
+void SetPasteWaitForTesting(bool on);
 void ResetPasteGuardForTesting();
 
 }  // namespace vantrel

@@ -102,9 +102,10 @@ bool Desktop::running() const { return machine().running; }
 bool Desktop::exited() const { return machine().exited; }
 
 void Desktop::onIdle(std::function<void()> step) {
-  // The program has nothing left to do: the other program's thread catches up first.
+  // The program has nothing left to do: the other program's thread gets to what is
+  // due first.
   machine().idle.push_back([step = std::move(step)] {
-    otherProgramRuns(true);
+    otherProgramRuns();
     step();
   });
 }
@@ -421,7 +422,8 @@ void Desktop::otherProgramSetsClipboardText(std::string_view text) {
 std::optional<std::string> Desktop::clipboardText() const {
   auto block = clipboardBlock(CF_TEXT);
   if (!block) block = clipboardBlock(CF_OEMTEXT);
-  if (!block) return std::nullopt;
+  // A promise nobody rendered (its owner gone) gives a reader no data at all.
+  if (!block || block->empty()) return std::nullopt;
   return std::string(block->data(), strnlen(block->data(), block->size()));
 }
 

@@ -204,7 +204,8 @@ class Desktop {
   // The other program in front pastes as the system's edit control does: when its
   // thread handles the V of a Ctrl+V it opens the clipboard once and reads CF_TEXT.
   // Its thread runs while the program waits (MsgWaitForMultipleObjects) and
-  // before each idle step, so keys sent in a burst are read after the burst.
+  // before each idle step, so keys sent in a burst are read after the burst;
+  // a Ctrl+V not yet due (otherProgramReadsAfter) waits for the clock.
   // Each paste: the text, or nullopt when the clipboard was busy or held no text.
   const std::vector<std::optional<std::string>>& pastesOfOtherProgram() const;
   // The other program gets to a Ctrl+V only this long after it was sent (0: at

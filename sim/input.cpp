@@ -269,9 +269,9 @@ void keyEvent(BYTE vk, bool up, bool injected) {
   postInput(target, message, gen, lParam, m.physical);
 }
 
-void otherProgramRuns(bool all) {
+void otherProgramRuns() {
   Machine& m = *g;
-  while (!m.otherPastesDue.empty() && (all || m.otherPastesDue.front() <= m.clock)) {
+  while (!m.otherPastesDue.empty() && m.otherPastesDue.front() <= m.clock) {
     m.otherPastesDue.pop_front();
     // One try, as the system's edit control makes: busy means nothing is pasted.
     if (m.clipOpener == Machine::Opener::Program || otherHoldsClipboard()) {
@@ -350,7 +350,7 @@ DWORD WINAPI MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL 
   const DWORD end = m.clock + milliseconds;
   if (!m.otherPastesDue.empty() && m.otherPastesDue.front() <= end) {
     if (m.otherPastesDue.front() > m.clock) m.clock = m.otherPastesDue.front();
-    otherProgramRuns(false);
+    otherProgramRuns();
     return WAIT_OBJECT_0;
   }
   m.clock = end;

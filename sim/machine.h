@@ -318,9 +318,9 @@ int charFor(BYTE vk, const std::array<BYTE, 256>& keys);
 SHORT vkScan(unsigned char ch);
 UINT scanCodeOf(UINT vk);
 UINT currentModifiers(const std::array<BYTE, 256>& keys);
-// The other program's thread runs: it handles the Ctrl+Vs that are due (all of
-// them when `all`), each opening the clipboard once and reading CF_TEXT.
-void otherProgramRuns(bool all);
+// The other program's thread runs: it handles the Ctrl+Vs that are due, each
+// opening the clipboard once and reading CF_TEXT.
+void otherProgramRuns();
 
 // code pages
 UINT ansiCodePage();

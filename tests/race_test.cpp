@@ -1,0 +1,135 @@
+// Presses faster than the application in front reads its pastes. That application
+// reads the clipboard once per Ctrl+V, when its thread gets to the V, which is
+// after Vantrel has handled every press already waiting in its queue.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "desktop/paste_guard.h"
+#include "desktop/win32.h"
+#include "program_fixture.h"
+
+namespace vantrel::testing {
+namespace {
+
+using Pastes = std::vector<std::optional<std::string>>;
+
+class RaceTest : public ProgramTest {
+ protected:
+  void SetUp() override { other_ = desk.otherProgramWindow("Editor"); }
+
+  // The boxes of F1-F3 hold "one", "two", "three"; the user, in the other
+  // program, presses the keys in one burst.
+  void PressInOneBurst(std::vector<BYTE> keys) {
+    desk.onIdle([this, keys] {
+      SetWindowTextA(Box(1), "one");
+      SetWindowTextA(Box(2), "two");
+      SetWindowTextA(Box(3), "three");
+      desk.activate(other_);
+      for (BYTE key : keys) desk.press(key);
+    });
+  }
+
+  int CtrlVsSent() const {
+    int n = 0;
+    for (const sim::InjectedKey& key : desk.injected()) n += key.vk == 'V' && key.flags == 0;
+    return n;
+  }
+
+  HWND other_ = nullptr;
+};
+
+struct BurstCase {
+  const char* name;
+  bool wait;
+  Pastes pasted;
+};
+
+class BurstTest : public RaceTest, public ::testing::WithParamInterface<BurstCase> {};
+
+TEST_P(BurstTest, EachPasteBringsItsOwnBox) {
+  SetPasteWaitForTesting(GetParam().wait);
+  PressInOneBurst({VK_F1, VK_F2, VK_F3});
+  ThenClose([&] {
+    EXPECT_EQ(desk.pastesOfOtherProgram(), GetParam().pasted);
+    EXPECT_EQ(CtrlVsSent(), 3);
+    EXPECT_EQ(desk.liveProgramBlocks(), 0);
+    EXPECT_EQ(desk.memoryFaults(), 0);
+  });
+  EXPECT_EQ(Run(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Race, BurstTest,
+                         ::testing::Values(
+                             // Each press waits until the text before it was asked for.
+                             BurstCase{"Waiting", true, {"one", "two", "three"}},
+                             // Without the wait every press rewrites the clipboard before the
+                             // application got to the first Ctrl+V: the last text, three times.
+                             BurstCase{"NotWaiting", false, {"three", "three", "three"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RaceTest, ASlowReaderStillGetsEveryTextInOrder) {
+  desk.otherProgramReadsAfter(kReadPatienceMs - 100);
+  DWORD start = 0;
+  desk.onIdle([&] { start = desk.now(); });
+  PressInOneBurst({VK_F3, VK_F1, VK_F2});
+  desk.onIdle([&] { desk.advance(kReadPatienceMs); });  // the last one is read too
+  ThenClose([&] {
+    EXPECT_EQ(desk.pastesOfOtherProgram(), (Pastes{"three", "one", "two"}));
+    // Each of the two later presses waited for the read before it, no longer.
+    EXPECT_EQ(desk.now() - start, 2 * (kReadPatienceMs - 100) + kReadPatienceMs);
+  });
+  EXPECT_EQ(Run(), 0);
+}
+
+TEST_F(RaceTest, AnApplicationThatNeverReadsHoldsTheNextPressBackForABoundedTime) {
+  desk.otherProgramReadsAfter(60 * 60 * 1000);
+  DWORD start = 0;
+  desk.onIdle([&] { start = desk.now(); });
+  PressInOneBurst({VK_F1, VK_F2});
+  ThenClose([&] {
+    EXPECT_EQ(CtrlVsSent(), 2);
+    EXPECT_EQ(desk.now() - start, kReadPatienceMs);
+    // Nothing was asked for: the first promise went when the second was made.
+    EXPECT_TRUE(desk.pastesOfOtherProgram().empty());
+    EXPECT_EQ(desk.liveProgramBlocks(), 1);  // the second text, kept for its reader
+  });
+  EXPECT_EQ(Run(), 0);
+  // Closing handed the promised text over: it outlives the program.
+  EXPECT_EQ(desk.clipboardText(), "two");
+  EXPECT_EQ(desk.liveProgramBlocks(), 0);
+}
+
+TEST_F(RaceTest, AnotherProgramsCopyEndsThePromiseAndTheWait) {
+  desk.otherProgramReadsAfter(60 * 60 * 1000);
+  DWORD start = 0;
+  PressInOneBurst({VK_F1});
+  desk.onIdle([&] {
+    desk.otherProgramSetsClipboardText("theirs");
+    EXPECT_EQ(desk.liveProgramBlocks(), 0);  // our promised block is freed
+    start = desk.now();
+    desk.press(VK_F2);
+  });
+  ThenClose([&] {
+    EXPECT_EQ(desk.now(), start);  // nobody could read the first text any more
+    EXPECT_EQ(CtrlVsSent(), 2);
+    EXPECT_EQ(desk.clipboardText(), "two");
+  });
+  EXPECT_EQ(Run(), 0);
+}
+
+TEST_F(RaceTest, PastingIntoOwnBoxRendersThePromiseOnTheSpot) {
+  desk.onIdle([&] {
+    SetWindowTextA(Box(1), "one");
+    SetFocus(Box(2));
+    desk.press(VK_F1);
+  });
+  ThenClose([&] {
+    EXPECT_EQ(desk.text(Box(2)), "one");
+    EXPECT_EQ(desk.liveProgramBlocks(), 0);
+  });
+  EXPECT_EQ(Run(), 0);
+}
+
+}  // namespace
+}  // namespace vantrel::testing
