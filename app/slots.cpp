@@ -1,6 +1,7 @@
 #include "app/slots.h"
 
 #include "app/form.h"
+#include "app/startup.h"
 #include "desktop/clipboard.h"
 #include "desktop/hotkeys.h"
 #include "desktop/keystrokes.h"
@@ -56,7 +57,7 @@ void PasteAction(EventRecord& record) {
     if (g_hotkeys[i] == id) slot = i;
   }
   if (slot < 0) return;
-  WaitForPreviousPaste();
+  WaitForPreviousPaste(&HandleMessage);
   // A message another program sent meanwhile may have closed the window.
   if (!FindForm(kMainForm)) return;
   bool written;

@@ -104,10 +104,14 @@ int MessageLoop() {
       continue;
     }
     failures = 0;
-    if (PreTranslate(msg)) continue;
-    TranslateMessage(&msg);
-    DispatchMessageA(&msg);
+    HandleMessage(msg);
   }
+}
+
+void HandleMessage(const MSG& msg) {
+  if (PreTranslate(msg)) return;
+  TranslateMessage(&msg);
+  DispatchMessageA(&msg);
 }
 
 void WindowGone() {

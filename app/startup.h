@@ -4,6 +4,7 @@
 
 #include "desktop/controls.h"
 #include "desktop/fatal.h"
+#include "desktop/win32.h"
 
 namespace vantrel {
 
@@ -19,6 +20,9 @@ int StartRoutine();
 void LoadWindow(FormNumber form);
 // The wParam of the WM_QUIT that ended the loop; 0 when no window was there to serve.
 int MessageLoop();
+// What the message loop does with one message it took: the keyboard filter,
+// then translation and dispatch. For loops of the program's own.
+void HandleMessage(const MSG& msg);
 void OrderlyShutdown(int exitCode);
 void RegisterCleanupRoutine(CleanupRoutine routine);
 

@@ -10,27 +10,32 @@ bool g_waitOn = true;
 bool g_unread = false;
 DWORD g_sentAt = 0;  // GetTickCount() of that Ctrl+V
 
-// Serves what other programs send (their requests for the text among them) and
-// paints; posted messages, the next presses among them, stay where they are.
-void ServeSentMessagesAndPaint(DWORD milliseconds) {
-  const DWORD woke =
-      MsgWaitForMultipleObjects(0, nullptr, FALSE, milliseconds, QS_SENDMESSAGE | QS_PAINT);
-  if (woke == WAIT_FAILED) {
-    // Not expected; a short pause keeps the loop from spinning until the bound.
-    Sleep(milliseconds < kRetryPauseMs ? milliseconds : kRetryPauseMs);
-    return;
-  }
+// Serves what other programs sent (their requests for the text among them),
+// hands on the user's input and paints; other posted messages, the next presses
+// among them, stay where they are.
+void ServeWaitingMessages(InputHandler handleInput) {
   MSG msg;
+  // Looking for a message serves what was sent first; a range with no message
+  // then takes nothing.
+  while (PeekMessageA(&msg, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE) ||
+         PeekMessageA(&msg, nullptr, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE)) {
+    handleInput(msg);
+  }
   while (PeekMessageA(&msg, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE)) DispatchMessageA(&msg);
 }
 
 }  // namespace
 
-void WaitForPreviousPaste() {
+void WaitForPreviousPaste(InputHandler handleInput) {
   while (g_unread && g_waitOn) {
+    // What is already waiting first: the wait below wakes only for what is new.
+    ServeWaitingMessages(handleInput);
     const DWORD waited = GetTickCount() - g_sentAt;
-    if (waited >= kReadPatienceMs) break;
-    ServeSentMessagesAndPaint(kReadPatienceMs - waited);
+    if (!g_unread || waited >= kReadPatienceMs) break;
+    const DWORD woke = MsgWaitForMultipleObjects(0, nullptr, FALSE, kReadPatienceMs - waited,
+                                                 QS_SENDMESSAGE | QS_PAINT | QS_INPUT);
+    // Not expected; a short pause keeps the loop from spinning until the bound.
+    if (woke == WAIT_FAILED) Sleep(kRetryPauseMs);
   }
   g_unread = false;
 }

@@ -24,9 +24,11 @@ inline constexpr DWORD kReadPatienceMs = 500;
 // Returns once the application in front has asked for the text of the previous
 // paste, or kReadPatienceMs after its Ctrl+V, or at once when there is none.
 // Meanwhile messages other programs send to this thread (their requests for the
-// text among them) are served and the window is painted; nothing posted is
-// taken, so presses waiting behind this one stay in their order.
-void WaitForPreviousPaste();
+// text among them) are served, the windows are painted, and the user's keyboard
+// and mouse input is given to handleInput; other posted messages are not taken,
+// so presses waiting behind this one stay in their order.
+using InputHandler = void (*)(const MSG& msg);
+void WaitForPreviousPaste(InputHandler handleInput);
 
 // The Ctrl+V of a text offered with OfferClipboardText has just been sent: the
 // next press waits for it.

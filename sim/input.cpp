@@ -348,6 +348,17 @@ DWORD WINAPI MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL 
   // request for promised clipboard data is a message sent to this thread: the
   // wait ends then (the request is served here at once, as a direct call).
   const DWORD end = m.clock + milliseconds;
+  // Keyboard or mouse input for this thread wakes it at once (here: whatever is
+  // queued; Windows counts only what came since the queue was last looked at).
+  if (wakeMask & (QS_KEY | QS_MOUSE)) {
+    for (const Posted& p : m.queue) {
+      const UINT msg = p.msg.message;
+      if ((msg >= WM_KEYFIRST && msg <= WM_KEYLAST) ||
+          (msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST)) {
+        return WAIT_OBJECT_0;
+      }
+    }
+  }
   if (!m.otherPastesDue.empty() && m.otherPastesDue.front() <= end) {
     if (m.otherPastesDue.front() > m.clock) m.clock = m.otherPastesDue.front();
     otherProgramRuns();

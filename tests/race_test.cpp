@@ -118,14 +118,20 @@ TEST_F(RaceTest, AnotherProgramsCopyEndsThePromiseAndTheWait) {
   EXPECT_EQ(Run(), 0);
 }
 
-TEST_F(RaceTest, PastingIntoOwnBoxRendersThePromiseOnTheSpot) {
+TEST_F(RaceTest, ABurstIntoOwnBoxPastesEachTextInOrderWithoutWaitingOutTheBound) {
+  DWORD start = 0;
   desk.onIdle([&] {
     SetWindowTextA(Box(1), "one");
-    SetFocus(Box(2));
+    SetWindowTextA(Box(2), "two");
+    SetFocus(Box(3));
+    start = desk.now();
     desk.press(VK_F1);
+    desk.press(VK_F2);
   });
   ThenClose([&] {
-    EXPECT_EQ(desk.text(Box(2)), "one");
+    // The box reads each paste when its Ctrl+V comes in, which the wait hands on.
+    EXPECT_EQ(desk.text(Box(3)), "onetwo");
+    EXPECT_LT(desk.now() - start, kReadPatienceMs);
     EXPECT_EQ(desk.liveProgramBlocks(), 0);
   });
   EXPECT_EQ(Run(), 0);
