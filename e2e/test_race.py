@@ -21,7 +21,8 @@ import sys
 import harness
 from harness import SLOT_BOXES, wait_until
 
-WM_CHAR = 0x0102
+EM_SETREADONLY = 0x00CF
+ES_READONLY = 0x0800
 VK_F1 = 0x70
 VK_F10 = 0x79
 VK_F12 = 0x7B
@@ -76,14 +77,16 @@ class RaceDesk:
         """Returns once everything pressed so far has been handled. F12 (no
         hotkey, and logged by the receiver whatever modifier Vantrel holds down
         at that moment) reaches the receiver after the keys before it, so every
-        hotkey has been passed on to Vantrel; a character posted to a box after
-        that is typed there once Vantrel has sent every Ctrl+V; and a second F12
-        reaches the receiver after those Ctrl+Vs."""
+        hotkey has been passed on to Vantrel; EM_SETREADONLY posted to a box
+        after that takes effect once Vantrel has handled every hotkey before it
+        (a posted message, not input, which a press waiting for a read would
+        serve early); and a second F12 reaches the receiver after the Ctrl+Vs."""
         self._mark()
         box = SLOT_BOXES["F3"]
-        self.desk.inspect("post", str(box), str(WM_CHAR), str(ord("z")), "0")
-        wait_until(lambda: b"z" in self._box_text(box), "Vantrel done with the presses", timeout=300)
-        self.desk.set_text(box, TOKENS["F3"])
+        self.desk.inspect("post", str(box), str(EM_SETREADONLY), "1", "0")
+        wait_until(lambda: self._box(box)["style"] & ES_READONLY, "Vantrel done with the presses",
+                   timeout=300)
+        self.desk.inspect("send", str(box), str(EM_SETREADONLY), "0", "0")
         self._mark()
 
     def _mark(self):
@@ -92,8 +95,8 @@ class RaceDesk:
         wait_until(lambda: sum(1 for r in self.receiver.records() if r[:2] == ("key", VK_F12)) >= self.marks,
                    "F12 number %d in the receiver" % self.marks, timeout=300)
 
-    def _box_text(self, cid):
-        return [c for c in self.desk.dump().window()["children"] if c["id"] == cid][0]["text"]
+    def _box(self, cid):
+        return [c for c in self.desk.dump().window()["children"] if c["id"] == cid][0]
 
     def run(self, order, delay_ms):
         """Presses the keys at that pace; returns (lost, wrong, extra), the

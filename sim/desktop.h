@@ -206,7 +206,8 @@ class Desktop {
   // Its thread runs while the program waits (MsgWaitForMultipleObjects) and
   // before each idle step, so keys sent in a burst are read after the burst;
   // a Ctrl+V not yet due (otherProgramReadsAfter) waits for the clock.
-  // Each paste: the text, or nullopt when the clipboard was busy or held no text.
+  // Each paste: the text, or nullopt when the clipboard was busy or held no text
+  // (not written down while logging is off).
   const std::vector<std::optional<std::string>>& pastesOfOtherProgram() const;
   // The other program gets to a Ctrl+V only this long after it was sent (0: at
   // its next step).

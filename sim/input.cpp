@@ -278,11 +278,12 @@ void otherProgramRuns() {
       m.otherProgramPastes.emplace_back(std::nullopt);
       continue;
     }
-    std::optional<std::string> text;
     // A promised text is rendered by its owner now, as the reader asks for it.
-    if (const Block* b = blockOf(static_cast<HGLOBAL>(clipboardData(CF_TEXT))); b && !b->freed) {
-      text = std::string(b->data.get(), strnlen(b->data.get(), b->size));
-    }
+    const Block* b = blockOf(static_cast<HGLOBAL>(clipboardData(CF_TEXT)));
+    // A long run that only measures keeps no record of what was pasted.
+    if (!m.logging) continue;
+    std::optional<std::string> text;
+    if (b && !b->freed) text = std::string(b->data.get(), strnlen(b->data.get(), b->size));
     m.otherProgramPastes.push_back(std::move(text));
   }
 }
