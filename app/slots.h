@@ -16,14 +16,21 @@
 //     the registry and calls RaiseFeedbackEvent (desktop/controls.cpp).
 //  4. RaiseEvent (desktop/controls.cpp) looks up the binding of 标签1's
 //     feedback event (kMainBindings, app/form.cpp): PasteAction.
-//  5. PasteAction (app/slots.cpp) finds the slot holding the identifier, reads
-//     its box with ReadContent (desktop/window_ops.cpp), puts the text on the
-//     clipboard with SetClipboardText (desktop/clipboard.cpp), and only when
-//     that worked sends Ctrl+V with SimulateKeys (desktop/keystrokes.cpp);
-//     otherwise it plays the warning sound (MessageBeep).
+//  5. PasteAction (app/slots.cpp) finds the slot holding the identifier and,
+//     while the application has not yet asked for the previous paste's text,
+//     waits for that (WaitForPreviousPaste, desktop/paste_guard.cpp). It reads
+//     its box with ReadContent (desktop/window_ops.cpp), promises the text on
+//     the clipboard with OfferClipboardText (desktop/clipboard.cpp), and only
+//     when that worked sends Ctrl+V with SimulateKeys (desktop/keystrokes.cpp)
+//     and notes it (NotePasteSent); otherwise it plays the warning sound
+//     (MessageBeep).
 //  6. Back in HotkeyWindowProc, WM_HOTKEY goes on to MainWindowProc
 //     (app/form.cpp, internal) through CallWindowProcA. The system delivers
 //     the synthesised keys to the focused window afterwards.
+//  7. The application opens the clipboard and asks for CF_TEXT; the system
+//     sends WM_RENDERFORMAT to the main window, and MainWindowProc passes it to
+//     HandleClipboardMessage (desktop/paste_guard.cpp), which hands the block
+//     over (RenderOfferedText) and ends the next press's wait.
 #pragma once
 
 #include <cstdint>

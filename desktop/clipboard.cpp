@@ -109,15 +109,14 @@ bool OfferClipboardText(HWND owner, const char* text, std::size_t length) {
     }
   }
   DropOfferedText();
-  g_offered = block.get();
-  block.Release();
+  g_offered = block.release();
   return true;
 }
 
 bool RenderOfferedText() {
   if (!g_offered) return false;
   GlobalBlock block(std::exchange(g_offered, nullptr));
-  if (SetClipboardData(CF_TEXT, block.get())) block.Release();
+  if (SetClipboardData(CF_TEXT, block.get())) block.release();
   return true;
 }
 
