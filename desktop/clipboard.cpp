@@ -134,8 +134,6 @@ void DropOfferedText() {
   g_offered = nullptr;
 }
 
-bool HasOfferedText() { return g_offered != nullptr; }
-
 void ResetClipboardForTesting() { g_offered = nullptr; }
 
 }  // namespace vantrel

@@ -31,7 +31,6 @@ bool RenderOfferedText();
 void RenderOfferedTextForGood(HWND owner);
 // WM_DESTROYCLIPBOARD: the clipboard was emptied; the promised block is freed.
 void DropOfferedText();
-bool HasOfferedText();
 
 void ResetClipboardForTesting();
 
