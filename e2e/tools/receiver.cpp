@@ -52,7 +52,8 @@ void LogPaste(HWND hwnd) {
 
 void LogKey(WPARAM key) {
   const unsigned mods = (GetKeyState(VK_CONTROL) < 0 ? 1u : 0u) |
-                        (GetKeyState(VK_SHIFT) < 0 ? 2u : 0u) | (GetKeyState(VK_MENU) < 0 ? 4u : 0u);
+                        (GetKeyState(VK_SHIFT) < 0 ? 2u : 0u) |
+                        (GetKeyState(VK_MENU) < 0 ? 4u : 0u);
   std::fprintf(g_log, "key %llu %u %u\n", GetTickCount64(), static_cast<unsigned>(key), mods);
   std::fflush(g_log);
 }
