@@ -1,8 +1,11 @@
 // pastesteps.exe: what each call of a paste costs on this platform, for texts
 // of the sizes given. A box of its own holds the text (in-process, so any size
 // goes in); then, REPEAT times each, the calls a paste makes are timed one by
-// one, beside a memcpy of the same bytes. No Ctrl+V is sent: it would land in
-// whatever has the focus.
+// one, beside a memcpy of the same bytes: first as Vantrel makes them (the text
+// read into a buffer of its own, then copied into a zero-initialised block; the
+// clipboard opened without an owner), then as the floor does (the text read
+// straight into the block; the clipboard opened with a window). No Ctrl+V is
+// sent: it would land in whatever has the focus.
 //
 //   pastesteps.exe REPEAT SIZE [SIZE ...]
 //
@@ -17,11 +20,21 @@
 
 namespace {
 
-constexpr int kSteps = 9;
-const char* const kNames[kSteps] = {
-    "GetWindowTextLengthA", "malloc+GetWindowTextA", "GlobalAlloc+Lock",
-    "memcpy-into-block",    "OpenClipboard",         "EmptyClipboard",
-    "SetClipboardData",     "CloseClipboard",        "memcpy"};
+constexpr int kSteps = 14;
+const char* const kNames[kSteps] = {"GetWindowTextLengthA",
+                                    "malloc+GetWindowTextA",
+                                    "GlobalAlloc(ZEROINIT)+Lock",
+                                    "memcpy-into-block",
+                                    "OpenClipboard(NULL)",
+                                    "EmptyClipboard",
+                                    "SetClipboardData",
+                                    "CloseClipboard",
+                                    "memcpy",
+                                    "floor:GlobalAlloc+GetWindowTextA",
+                                    "floor:OpenClipboard(hwnd)",
+                                    "floor:EmptyClipboard",
+                                    "floor:SetClipboardData",
+                                    "floor:CloseClipboard"};
 LARGE_INTEGER g_frequency;
 
 long long Now() {
@@ -75,7 +88,7 @@ int main(int argc, char** argv) {
       std::memcpy(bytes, read, static_cast<size_t>(length) + 1);
       GlobalUnlock(block);
       step(3);
-      OpenClipboard(owner);
+      OpenClipboard(nullptr);
       step(4);
       EmptyClipboard();
       step(5);
@@ -88,6 +101,21 @@ int main(int argc, char** argv) {
       std::memcpy(copy, text, size + 1);
       step(8);
       if (copy[size / 2] != text[size / 2]) return 1;
+      at = Now();
+      const int floorLength = GetWindowTextLengthA(box);
+      HGLOBAL floorBlock = GlobalAlloc(GMEM_MOVEABLE, static_cast<SIZE_T>(floorLength) + 1);
+      char* into = static_cast<char*>(GlobalLock(floorBlock));
+      GetWindowTextA(box, into, floorLength + 1);
+      GlobalUnlock(floorBlock);
+      step(9);
+      OpenClipboard(owner);
+      step(10);
+      EmptyClipboard();
+      step(11);
+      if (!SetClipboardData(CF_TEXT, floorBlock)) GlobalFree(floorBlock);
+      step(12);
+      CloseClipboard();
+      step(13);
     }
     std::printf("size %llu", static_cast<unsigned long long>(size));
     for (int n = 0; n < kSteps; ++n) {
