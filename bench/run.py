@@ -203,7 +203,8 @@ def startup_rows(startup):
     for step in STEPS_VANTREL + ["hotkeys"]:
         rows.append(["2 start-up step (Wine)", STEP_NAMES[step] + ", least CPU time",
                      ms(sv[step]) if step in sv else "—", ms(sf[step]) if step in sf else "—",
-                     ms(sm[step]) if step in sm else "—", "", "", ""])
+                     (ms(sm[step]) + (" (all after its first line)" if step == "shown" else ""))
+                     if step in sm else "—", "", "", ""])
     return rows, ok and itself_ok
 
 

@@ -3,7 +3,8 @@
 // COUNT times, taking the KEYS in turn, one press after the previous paste is
 // complete, and times each press from the key going down to the pasted text
 // read back from the clipboard. With two keys held by two programs, the two
-// are measured press by press, side by side.
+// are measured press by press, side by side. After each paste is read, the
+// clipboard is emptied by this program, so every paste starts alike.
 //
 //   pastetimer.exe LOG_FILE GO_FILE COUNT LENGTH KEY [KEY ...]   (KEY: F1..F24)
 //
@@ -84,6 +85,10 @@ void ReadPaste(HWND hwnd) {
       ok = got == g_length;
       GlobalUnlock(data);
     }
+    // The next paste finds the clipboard owned by this window, whichever program
+    // pasted last: each program's EmptyClipboard then tells the same window (this
+    // one, idle) that it lost the clipboard, never the other program measured.
+    EmptyClipboard();
     CloseClipboard();
   }
   Record(ok ? "ok" : "bad", got);
