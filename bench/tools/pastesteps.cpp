@@ -2,9 +2,9 @@
 // of the sizes given. A box of its own holds the text (in-process, so any size
 // goes in); then, REPEAT times each, the calls a paste makes are timed one by
 // one, beside a memcpy of the same bytes: first as Vantrel makes them (the text
-// read into a buffer of its own, then copied into a zero-initialised block; the
-// clipboard opened without an owner), then as the floor does (the text read
-// straight into the block; the clipboard opened with a window). No Ctrl+V is
+// read into a buffer of its own, then copied into a zero-initialised block),
+// then as the floor does (the text read straight into the block). Both open the
+// clipboard with a window of their own, as the two programs do. No Ctrl+V is
 // sent: it would land in whatever has the focus.
 //
 //   pastesteps.exe REPEAT SIZE [SIZE ...]
@@ -25,13 +25,13 @@ const char* const kNames[kSteps] = {"GetWindowTextLengthA",
                                     "malloc+GetWindowTextA",
                                     "GlobalAlloc(ZEROINIT)+Lock",
                                     "memcpy-into-block",
-                                    "OpenClipboard(NULL)",
+                                    "OpenClipboard",
                                     "EmptyClipboard",
                                     "SetClipboardData",
                                     "CloseClipboard",
                                     "memcpy",
                                     "floor:GlobalAlloc+GetWindowTextA",
-                                    "floor:OpenClipboard(hwnd)",
+                                    "floor:OpenClipboard",
                                     "floor:EmptyClipboard",
                                     "floor:SetClipboardData",
                                     "floor:CloseClipboard"};
@@ -88,7 +88,7 @@ int main(int argc, char** argv) {
       std::memcpy(bytes, read, static_cast<size_t>(length) + 1);
       GlobalUnlock(block);
       step(3);
-      OpenClipboard(nullptr);
+      OpenClipboard(owner);
       step(4);
       EmptyClipboard();
       step(5);
