@@ -22,7 +22,8 @@ APT_PACKAGES := cmake ninja-build g++ libgtest-dev libbenchmark-dev \
                 wine64 xvfb xdotool xclip x11-utils imagemagick python3 stress-ng \
                 clang libclang-rt-14-dev locales
 
-.PHONY: all deps build $(addprefix build-,$(PRESETS)) test run fuzz dist clean help bench
+.PHONY: all deps build $(addprefix build-,$(PRESETS)) build-win64-timing test run fuzz dist \
+        clean help bench
 
 all: build
 
@@ -44,7 +45,7 @@ deps:
 
 build: $(addprefix build-,$(PRESETS))
 
-$(addprefix build-,$(PRESETS)): build-%:
+$(addprefix build-,$(PRESETS)) build-win64-timing: build-%:
 	cmake --preset $*
 	cmake --build --preset $* -j $(JOBS)
 
@@ -66,10 +67,12 @@ fuzz: deps
 dist: deps
 	python3 tools/dist.py
 
-# Benchmarks against memcpy and a minimal program of ours (not part of `make
-# test`, ~10 minutes): one table, also written to build/bench.md.
+# Benchmarks against memcpy, the job's floor and a minimal program of ours (not
+# part of `make test`, about 15 minutes): the tables, also written to
+# build/bench.md. win64-timing is the timing build the start-up and paste
+# figures under Wine come from; it is never shipped.
 bench: deps
-	$(MAKE) --no-print-directory build-win32 build-win64
+	$(MAKE) --no-print-directory build-win32 build-win64 build-win64-timing
 	cmake --preset bench
 	cmake --build --preset bench -j $(JOBS)
 	python3 bench/run.py

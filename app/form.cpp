@@ -5,6 +5,7 @@
 #include "app/startup.h"
 #include "desktop/controls.h"
 #include "desktop/paste_guard.h"
+#include "desktop/timing.h"
 
 namespace vantrel {
 namespace {
@@ -318,6 +319,7 @@ HWND BuildMainWindow(const FormDescription& form) {
     return nullptr;
   }
   window->hwnd = main;
+  VANTREL_MARK("window");
 
   RECT outer{};
   GetWindowRect(main, &outer);
@@ -331,6 +333,7 @@ HWND BuildMainWindow(const FormDescription& form) {
   SendMessageA(main, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon));
   SetFont(main);
   if (form.window.alwaysOnTop) SetWindowPos(main, HWND_TOPMOST, 0, 0, 0, 0, kZOrderOnly);
+  VANTREL_MARK("icon");
 
   // Children are created from the last in form order to the first; the n-th gets
   // the child identifier 100 + 10n.
@@ -354,6 +357,7 @@ HWND BuildMainWindow(const FormDescription& form) {
     SetWindowPos(child, above, 0, 0, 0, 0, kZOrderOnly);
     above = child;
   }
+  VANTREL_MARK("controls");
   return main;
 }
 

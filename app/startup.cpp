@@ -6,6 +6,7 @@
 #include "desktop/hotkeys.h"
 #include "desktop/message_box.h"
 #include "desktop/paste_guard.h"
+#include "desktop/timing.h"
 #include "desktop/win32.h"
 
 namespace vantrel {
@@ -76,6 +77,7 @@ void LoadWindow(FormNumber number) {
     ShowWindow(child, description.visible ? SW_SHOWNA : SW_HIDE);
   }
   DispatchWaitingMessages();
+  VANTREL_MARK("pumped");
   AllowEvents();
 
   EventRecord created;
@@ -83,10 +85,12 @@ void LoadWindow(FormNumber number) {
   created.control = form.window.number;
   created.event = kCreatedEvent;
   RaiseEvent(created);
+  VANTREL_MARK("created");
 
   // The created event's handler may have closed the window.
   if (!IsWindow(main)) return;
   if (form.window.visible) ShowWindow(main, SW_SHOW);
+  VANTREL_MARK("shown");
 }
 
 int MessageLoop() {
@@ -119,6 +123,7 @@ void WindowGone() {
 }
 
 int StartRoutine() {
+  VANTREL_MARK("entry");
   PrepareForm();
   GlobalInitialiser();
   RegisterCleanupRoutine(&Cleanup);

@@ -1,16 +1,27 @@
 #!/usr/bin/env python3
 """`make bench`: Vantrel measured against the least that could do its job.
 
+The yardsticks: memcpy of the same bytes; the job's floor (bench/tools/floor.cpp:
+the same window, boxes, labels, icon, manifest, keys and paste in the least
+code); and the bare minimal program (bench/tools/minimal.cpp: one window, one
+key, the paste of a fixed text).
+
 1. Paste cost on the host: build/bench/vantrel_bench (Google Benchmark, the
    real program on the simulated desktop) against memcpy of the same bytes.
-2. Start-up under Wine: vantrel.exe against minimal.exe.
-3. Hotkey to paste under Wine: the same two, pasting into pastetimer.exe.
-4. Footprint: the exes' sizes and imports; Vantrel's memory after start and
-   after many pastes, and its CPU time while idle.
+   A figure about the program and the simulation together.
+2. Start-up under Wine: CPU time from process creation to the window shown,
+   step by step, of the timing builds (build/win64-timing) of Vantrel, the
+   floor, a copy of the floor and the minimal program.
+3. Hotkey to paste under Wine (a short text), and the paste of 64 KiB, 1 MiB
+   and 16 MiB: the round trip as the application in front sees it, and each
+   program's own share timed inside it, beside a memcpy in the same process;
+   what each call of a paste costs (pastesteps.exe).
+4. Footprint: the exes' sizes and imports; memory after start and after many
+   pastes, and CPU time while idle.
 
-Prints one table and writes it to build/bench.md. Every ratio compares two
-figures taken side by side in this run. Expects the bench, win32 and win64
-builds (the Makefile's `bench` target makes them first).
+Prints the tables and writes them to build/bench.md. Every ratio compares
+figures taken side by side in this run. Expects the bench, win32, win64 and
+win64-timing builds (the Makefile's `bench` target makes them first).
 """
 
 import json
@@ -32,9 +43,19 @@ import wine_timings  # noqa: E402
 SIZES = [1, 1 << 10, 64 << 10, 1 << 20, 16 << 20]
 PASTE_TARGET = 3.0     # times a memcpy, from 64 KiB up
 PASTE_TARGET_FROM = 64 << 10
-WINE_TARGET = 1.2      # start-up and hotkey to paste, times the minimal program
-STARTUP_PAIRS = 20
+PASTE_TARGET_WINE_FROM = 1 << 20  # own share on Wine: ≤ 3× memcpy from 1 MiB up
+FLOOR_TARGET = 1.1     # hotkey to paste and the round trips, times the floor
+STARTUP_MARGIN = 0.05  # start-up: within floor-vs-its-copy + this
+STARTUP_ROUNDS = 40
 PRESSES = 200
+WINE_SIZES = [64 << 10, 1 << 20, 16 << 20]
+STEP_REPEAT = 5
+
+
+def size_presses(n):
+    """Presses of each program per size: enough for a median, few for 16 MiB
+    (a quarter of a second each)."""
+    return 40 if n <= 64 << 10 else 20 if n <= 1 << 20 else 6
 REPETITIONS = 7
 PASTES = 1000
 IDLE_SECONDS = 10
@@ -122,90 +143,228 @@ def paste_rows(medians):
 
 # -- 2.-4. under Wine, and the exes ------------------------------------------
 
-def wine_rows(wine):
+STEPS_VANTREL = ["entry", "window", "icon", "controls", "pumped", "created", "shown"]
+STEPS_FLOOR = ["entry", "window", "controls", "hotkeys", "shown"]
+STEP_NAMES = {
+    "entry": "Wine starts the process, up to the program's first line",
+    "window": "window classes and the main window",
+    "icon": "the two icon sizes set on the window, its font",
+    "controls": "the twelve controls (ten boxes, two labels), stacked",
+    "pumped": "children shown, waiting messages dispatched",
+    "created": "the created event: topmost, F1-F10 registered",
+    "hotkeys": "F1-F10 registered",
+    "shown": "the window shown",
+}
+
+
+def ms(ns):
+    return "%.1f ms" % (ns / 1e6)
+
+
+def least(runs, step, field=0):
+    return min(r[step][field] for r in runs)
+
+
+def step_costs(runs, steps):
+    """The least CPU time of each step (own process) over the runs."""
+    out, previous = {}, None
+    for step in steps:
+        out[step] = min(r[step][0] - (r[previous][0] if previous else 0) for r in runs)
+        previous = step
+    return out
+
+
+def startup_rows(startup):
+    v, f, c, m = (startup[e] for e in ("vantrel.exe", "floor.exe", "floor-copy.exe",
+                                       "minimal.exe"))
+    lv, lf, lc, lm = (least(r, "shown") for r in (v, f, c, m))
+    itself = lc / lf
+    itself_ok = abs(itself - 1) <= STARTUP_MARGIN
+    ratio = lv / lf
+    ok = ratio <= max(itself, 1.0) + STARTUP_MARGIN
+    n = len(v)
+    rows = [
+        ["2 start-up (Wine)", "CPU time of the process, creation → window shown, least of %d "
+         "runs in turns" % n, ms(lv), ms(lf), ms(lm), "%.3f" % ratio,
+         "≤ floor vs copy + %g" % STARTUP_MARGIN, verdict(ok)],
+        ["2 start-up (Wine)", "the floor against a copy of itself, same measure", "",
+         "copy %s, floor %s" % (ms(lc), ms(lf)), "", "%.3f" % itself, "1 ± %g" % STARTUP_MARGIN,
+         verdict(itself_ok)],
+        ["2 start-up (Wine)", "the same, the rest of the Wine desktop (wineserver, explorer, X) "
+         "included, least", ms(least(v, "shown", 1) + lv), ms(least(f, "shown", 1) + lf),
+         ms(least(m, "shown", 1) + lm),
+         "%.3f" % ((least(v, "shown", 1) + lv) / (least(f, "shown", 1) + lf)), "", ""],
+    ]
+    wv, wf, wm = (statistics.median(r["shown"][2] for r in x) for x in (v, f, m))
+    rows.append(["2 start-up (Wine)", "wall time, creation → window shown, median (the "
+                 "machine's load shows here)", ms(wv), ms(wf), ms(wm), "%.3f" % (wv / wf), "", ""])
+    sv, sf = step_costs(v, STEPS_VANTREL), step_costs(f, STEPS_FLOOR)
+    sm = step_costs(m, ["entry", "shown"])
+    for step in STEPS_VANTREL + ["hotkeys"]:
+        rows.append(["2 start-up step (Wine)", STEP_NAMES[step] + ", least CPU time",
+                     ms(sv[step]) if step in sv else "—", ms(sf[step]) if step in sf else "—",
+                     (ms(sm[step]) + (" (all after its first line)" if step == "shown" else ""))
+                     if step in sm else "—", "", "", ""])
+    return rows, ok and itself_ok
+
+
+def hotkey_rows(hotkey):
+    (vt, vbad), (ft, fbad), (mt, mbad) = (hotkey[p] for p in ("vantrel", "floor", "minimal"))
+    v, f, m = statistics.median(vt), statistics.median(ft), statistics.median(mt)
+    ok = v / f <= FLOOR_TARGET and not vbad
+    return [["3 hotkey to paste (Wine)", "key down → 100 bytes read back, median of %d, presses "
+             "in turns" % len(vt), "%.2f ms (%d failed)" % (v / 1e3, vbad),
+             "%.2f ms (%d failed)" % (f / 1e3, fbad), "%.2f ms (%d failed)" % (m / 1e3, mbad),
+             "%.2f" % (v / f), "≤ %g" % FLOOR_TARGET, verdict(ok)]], ok
+
+
+def paste_wine_rows(paste, steps):
+    rows, share_ok, trip_ok = [], True, True
+    for n in WINE_SIZES:
+        v, f = paste[str(n)]["vantrel.exe"], paste[str(n)]["floor.exe"]
+        own, fown = statistics.median(v["own"]), statistics.median(f["own"])
+        copy = statistics.median(v["memcpy"] + f["memcpy"])
+        ratio = own / copy
+        met = ""
+        if n >= PASTE_TARGET_WINE_FROM:
+            met = verdict(ratio <= PASTE_TARGET)
+            share_ok = share_ok and ratio <= PASTE_TARGET
+        rows.append(["3 paste (Wine)", "%s: own share, hotkey arrival → clipboard closed and "
+                     "Ctrl+V sent, median of %d" % (size_name(n), len(v["own"])), duration(own),
+                     duration(fown), "memcpy %s" % duration(copy), "%.1f× memcpy" % ratio,
+                     "≤ %g× from 1 MiB" % PASTE_TARGET, met])
+        rt, frt = statistics.median(v["round_trip"]) * 1e3, statistics.median(f["round_trip"]) * 1e3
+        ok = rt / frt <= FLOOR_TARGET and not v["failed"]
+        trip_ok = trip_ok and ok
+        rows.append(["3 paste (Wine)", "%s: round trip, key down → text read back, median of %d"
+                     % (size_name(n), len(v["round_trip"])),
+                     "%s (%d failed)" % (duration(rt), v["failed"]),
+                     "%s (%d failed)" % (duration(frt), f["failed"]), "", "%.2f" % (rt / frt),
+                     "≤ %g" % FLOOR_TARGET, verdict(ok)])
+    small, big = str(WINE_SIZES[0]), str(WINE_SIZES[-1])
+    grow = statistics.median(paste[big]["vantrel.exe"]["own"]) / statistics.median(
+        paste[small]["vantrel.exe"]["own"])
+    bytes_grow = WINE_SIZES[-1] / WINE_SIZES[0]
+    linear = grow <= bytes_grow * 1.5
+    rows.append(["3 paste (Wine)", "own share, growth %s → %s (%d× the bytes)"
+                 % (size_name(WINE_SIZES[0]), size_name(WINE_SIZES[-1]), bytes_grow),
+                 "×%.0f" % grow, "", "", "%.2f× the bytes" % (grow / bytes_grow),
+                 "linear", verdict(linear)])
+    for n in WINE_SIZES[1:]:
+        calls = steps[str(n)]
+        listing = ", ".join("%s %s" % (call, duration(ns)) for call, ns in calls.items()
+                            if call != "memcpy")
+        rows.append(["3 paste calls (Wine)", "%s: each call of a paste, median of %d"
+                     % (size_name(n), STEP_REPEAT), listing, "", "",
+                     "memcpy %s" % duration(calls["memcpy"]), "", ""])
+    return rows, share_ok and linear, trip_ok
+
+
+def footprint_rows(wine):
     rows = []
-    startup = wine["startup"]
-    v, m = statistics.median(startup["vantrel"]), statistics.median(startup["minimal"])
-    startup_ok = v / m <= WINE_TARGET
-    rows.append(["2 start-up (Wine)", "process start → window shown, median of %d"
-                 % len(startup["vantrel"]), "%.0f ms" % (v * 1e3), "minimal %.0f ms" % (m * 1e3),
-                 "%.2f" % (v / m), "≤ %g" % WINE_TARGET, verdict(startup_ok)])
-    (vt, vbad), (mt, mbad) = wine["hotkey"]["vantrel"], wine["hotkey"]["minimal"]
-    v, m = statistics.median(vt), statistics.median(mt)
-    hotkey_ok = v / m <= WINE_TARGET and not vbad
-    rows.append(["3 hotkey to paste (Wine)", "key down → text read back, median of %d, "
-                 "presses alternating" % len(vt),
-                 "%.2f ms (%d failed)" % (v / 1e3, vbad), "minimal %.2f ms (%d failed)"
-                 % (m / 1e3, mbad), "%.2f" % (v / m), "≤ %g" % WINE_TARGET, verdict(hotkey_ok)])
-    fv, fm = wine["footprint"]["vantrel"], wine["footprint"]["minimal"]
+    fv, ff, fm = (wine["footprint"][p] for p in ("vantrel", "floor", "minimal"))
     rows.append(["4 footprint (Wine)", "resident memory after start", "%d KiB" % fv["rss_start"],
-                 "minimal %d KiB" % fm["rss_start"], "%.2f" % (fv["rss_start"] / fm["rss_start"]),
-                 "", ""])
+                 "%d KiB" % ff["rss_start"], "%d KiB" % fm["rss_start"],
+                 "%.2f" % (fv["rss_start"] / ff["rss_start"]), "", ""])
     growth = fv["rss_after_more"] - fv["rss_after_first"]
     pasted = fv["pasted_more"]
     rss_ok = growth <= RSS_NOISE_KIB and fv["failed_more"] == 0
     rows.append(["4 footprint (Wine)", "resident memory after 1 paste of 64 KiB, then after %d more"
                  % pasted, "%d KiB → %d KiB (%+d KiB)"
-                 % (fv["rss_after_first"], fv["rss_after_more"], growth),
-                 "after start %d KiB" % fv["rss_start"], "", "± %d KiB" % RSS_NOISE_KIB,
-                 verdict(rss_ok)])
+                 % (fv["rss_after_first"], fv["rss_after_more"], growth), "", "", "",
+                 "± %d KiB" % RSS_NOISE_KIB, verdict(rss_ok)])
     idle_ok = fv["idle_ticks_background"] == 0
     tick = "ticks of 1/%d s" % os.sysconf("SC_CLK_TCK")
     rows.append(["4 footprint (Wine)", "CPU time idle for %d s in the background, another "
                  "program in front (%s)" % (IDLE_SECONDS, tick), "%d" % fv["idle_ticks_background"],
-                 "minimal %d" % fm["idle_ticks_background"], "", "0", verdict(idle_ok)])
+                 "%d" % ff["idle_ticks_background"], "%d" % fm["idle_ticks_background"], "", "0",
+                 verdict(idle_ok)])
     rows.append(["4 footprint (Wine)", "CPU time idle for %d s in front, a box focused: its "
                  "caret blinks (%s)" % (IDLE_SECONDS, tick), "%d" % fv["idle_ticks_front"],
-                 "minimal %d (no text box)" % fm["idle_ticks_front"], "", "", ""])
-    return rows, {"startup": startup_ok, "hotkey": hotkey_ok, "memory": rss_ok, "idle": idle_ok}
+                 "%d" % ff["idle_ticks_front"], "%d (no text box)" % fm["idle_ticks_front"], "",
+                 "", ""])
+    return rows, {"memory": rss_ok, "idle": idle_ok}
 
 
 def exe_rows():
     rows = []
     for arch in ("win32", "win64"):
-        v = os.path.join(BUILD, arch, "vantrel.exe")
-        m = os.path.join(BUILD, arch, "minimal.exe")
-        vs, ms = os.path.getsize(v), os.path.getsize(m)
-        rows.append(["4 footprint", "size of the %s exe" % arch, "%.1f KiB" % (vs / 1024),
-                     "minimal %.1f KiB" % (ms / 1024), "%.2f" % (vs / ms), "", ""])
-        vi, mi = pe_imports.imports(v), pe_imports.imports(m)
+        exes = [os.path.join(BUILD, arch, e) for e in ("vantrel.exe", "floor.exe", "minimal.exe")]
+        sizes = [os.path.getsize(e) for e in exes]
+        rows.append(["4 footprint", "size of the %s exe" % arch]
+                    + ["%.1f KiB" % (n / 1024) for n in sizes]
+                    + ["%.2f" % (sizes[0] / sizes[1]), "", ""])
 
-        def listing(imports):
+        def listing(path):
+            imports = pe_imports.imports(path)
             return ", ".join("%s %d" % (dll, len(fns)) for dll, fns in sorted(imports.items()))
-        rows.append(["4 footprint", "imports of the %s exe (functions per DLL)" % arch,
-                     listing(vi), "minimal " + listing(mi), "", "", ""])
+        rows.append(["4 footprint", "imports of the %s exe (functions per DLL)" % arch]
+                    + [listing(e) for e in exes] + ["", "", ""])
     return rows
 
 
-def table(rows):
-    head = ["part", "figure", "Vantrel", "yardstick", "ratio", "target", "target met"]
+def table(rows, head=None):
+    head = head or ["part", "figure", "Vantrel", "yardstick", "ratio", "target", "target met"]
     lines = ["| " + " | ".join(head) + " |", "|" + "---|" * len(head)]
     lines += ["| " + " | ".join(r) + " |" for r in rows]
     return "\n".join(lines)
 
 
+def load():
+    """One line on how busy the machine was: load average and the processes
+    compiling or running Wine beside the benchmark."""
+    others = 0
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                with open("/proc/%s/comm" % entry) as f:
+                    if f.read().strip() in ("cc1plus", "cc1", "ld", "wineserver", "Xvfb"):
+                        others += 1
+            except OSError:
+                pass
+    return "load average %.1f on %d cores, %d compiler/Wine processes" % (
+        os.getloadavg()[0], os.cpu_count(), others)
+
+
 def main():
     started = time.monotonic()
+    loads = [load()]
     print("1/3 paste cost on the host (Google Benchmark) ...", flush=True)
     paste, paste_ok = paste_rows(host_paste())
-    print("2/3 start-up, hotkey to paste, memory and idle CPU under Wine ...", flush=True)
-    wine = wine_timings.measure(startup_pairs=STARTUP_PAIRS, presses=PRESSES,
-                                idle_seconds=IDLE_SECONDS, pastes=PASTES)
-    wine_part, wine_ok = wine_rows(wine)
-    print("3/3 the exes ...", flush=True)
-    rows = paste + wine_part[:2] + exe_rows() + wine_part[2:]
-    note = ("Measured %s on %s (%d cores), %.0f s. Host figures are CPU time, median of %d "
-            "interleaved repetitions; Wine figures are wall time, medians over alternating runs."
-            % (time.strftime("%Y-%m-%d"), platform.platform(), os.cpu_count(),
-               time.monotonic() - started, REPETITIONS))
-    text = table(rows) + "\n\n" + note + "\n"
-    with open(os.path.join(BUILD, "bench.md"), "w") as f:
-        f.write(text)
+    print("2/3 under Wine: start-up, hotkey to paste, large pastes, memory, idle CPU "
+          "(about 10 minutes) ...", flush=True)
+    wine = wine_timings.measure(startup_rounds=STARTUP_ROUNDS, presses=PRESSES,
+                                idle_seconds=IDLE_SECONDS, pastes=PASTES,
+                                paste_sizes_=WINE_SIZES, size_presses=size_presses,
+                                step_repeat=STEP_REPEAT)
+    loads.append(load())
     with open(os.path.join(BUILD, "bench", "wine.json"), "w") as f:
         json.dump(wine, f, indent=1)
+    wine = json.loads(json.dumps(wine))  # sizes as the keys they are in the file
+    print("3/3 the exes ...", flush=True)
+    start_rows, start_ok = startup_rows(wine["startup"])
+    key_rows, key_ok = hotkey_rows(wine["hotkey"])
+    big_rows, share_ok, trip_ok = paste_wine_rows(wine["paste"], wine["steps"])
+    foot_rows, foot_ok = footprint_rows(wine)
+    host_head = ["part", "figure", "Vantrel", "yardstick", "ratio", "target", "target met"]
+    wine_head = ["part", "figure", "Vantrel", "floor", "minimal", "ratio Vantrel / floor",
+                 "target", "target met"]
+    note = ("Measured %s on %s (%d cores), %.0f s; %s at the start, %s at the end. Host "
+            "figures are CPU time, median of %d interleaved repetitions (a figure about the "
+            "program on the simulated desktop). Under Wine: start-up is CPU time, the least of "
+            "the runs; the rest is wall time, medians over presses in turns."
+            % (time.strftime("%Y-%m-%d"), platform.platform(), os.cpu_count(),
+               time.monotonic() - started, loads[0], loads[1], REPETITIONS))
+    text = ("### On the simulated desktop (host)\n\n" + table(paste, host_head)
+            + "\n\n### On the real platform (Wine)\n\n"
+            + table(start_rows + key_rows + big_rows + exe_rows() + foot_rows, wine_head)
+            + "\n\n" + note + "\n")
+    with open(os.path.join(BUILD, "bench.md"), "w") as f:
+        f.write(text)
     print()
     print(text)
-    verdicts = dict(paste=paste_ok, **wine_ok)
+    verdicts = dict(host_paste=paste_ok, startup=start_ok, hotkey=key_ok, wine_paste_share=share_ok,
+                    wine_paste_round_trip=trip_ok, **foot_ok)
     missed = [name for name, ok in verdicts.items() if not ok]
     print("targets not met: " + ", ".join(missed) if missed else "all targets met")
 

@@ -1,10 +1,12 @@
-"""Timings of the real exes under Wine on a virtual display: start-up, hotkey to
-paste, and the Vantrel process's memory and idle CPU time. Each figure is taken
-for vantrel.exe and for minimal.exe (bench/tools/minimal.cpp) in the same run,
-alternating between the two, so that a busy machine weighs on both alike.
+"""Timings of the real exes under Wine on a virtual display: start-up (CPU
+time, step by step), hotkey to paste, the paste of large texts, and the
+processes' memory and idle CPU time. Each figure is taken for vantrel.exe, for
+the job's floor (bench/tools/floor.cpp) and, where it can do the same, for the
+bare minimal program (bench/tools/minimal.cpp) in the same run, alternating
+between them, so that a busy machine weighs on all alike.
 
 Uses the end-to-end harness (e2e/harness.py) for the display, the Wine prefix
-and starting programs."""
+and starting programs, and bench/marks.py for the timing build."""
 
 import os
 import re
@@ -19,7 +21,12 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(
 import harness  # noqa: E402
 from harness import wait_until, winpath  # noqa: E402
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import marks  # noqa: E402
+
 BOX_F1 = 110  # child identifier of F1's box
+# Top-level window class and F1's box of each program that has boxes.
+BOXES = {"vantrel.exe": ("VantrelWindow", BOX_F1), "floor.exe": ("VantrelBenchFloor", 1)}
 
 
 class XEvents:
@@ -103,6 +110,8 @@ class Program:
         args = []
         if self.exe == "minimal.exe":
             args = ([] if self.key == "F1" else ["-" + self.key]) + [self.text.decode("ascii")]
+        elif self.exe == "floor.exe" and self.key != "F1":
+            args = ["-F13"]
         started = time.monotonic()
         proc = desk.start(self.exe, *args)
 
@@ -117,8 +126,8 @@ class Program:
 
         when, window = wait_until(mapped, "the window of " + self.exe, harness.START_TIMEOUT,
                                   interval=0.02)
-        if with_text and self.exe == "vantrel.exe":
-            desk.set_text(BOX_F1, self.text)
+        if with_text and self.exe in BOXES:
+            fill(desk, [self.exe], self.text)
         return proc, when - started, window
 
     @staticmethod
@@ -134,18 +143,94 @@ class Program:
                    "the window of a stopped program to go", 30)
 
 
-def start_up(desk, xevents, programs, pairs):
-    """Seconds from process start to the main window mapped, `pairs` runs of each
-    program, alternating (after one unmeasured run of each). Both hold F1, so
-    only one runs at a time."""
-    times = {p.name: [] for p in programs}
-    for round_ in range(pairs + 1):
-        for program in programs:
-            proc, seconds, window = program.start(desk, xevents)
+def fill(desk, exes, text):
+    """Puts the text into F1's box of each program (one of each runs), all at
+    once: a box takes long to lay out megabytes of text."""
+    path = desk.path("fill.bin")
+    with open(path, "wb") as f:
+        f.write(text)
+    boxes = []
+    for exe in exes:
+        window_class, box = BOXES[exe]
+        boxes += [window_class, str(box)]
+    result = subprocess.run(
+        [harness.WINE, os.path.join(harness.EXE_DIR, "filltext.exe"), winpath(path)] + boxes,
+        env=desk.env, stdin=subprocess.DEVNULL, capture_output=True, timeout=900)
+    if result.returncode != 0:
+        raise RuntimeError("could not put %d bytes into the boxes of %s: %s" % (
+            len(text), exes, result.stderr.decode(errors="replace").strip()))
+
+
+STARTUP_PROGRAMS = ["vantrel.exe", "floor.exe", "floor-copy.exe", "minimal.exe"]
+
+
+def start_up(desk, rounds):
+    """CPU time from process creation to each step of start-up, up to the
+    window shown, for the timing builds of Vantrel, the floor, a copy of the
+    floor and the minimal program: `rounds` runs of each, in turns (A B C D,
+    then D C B A), after one unmeasured run of each. Returns {exe: [{step:
+    (own CPU ns, desktop CPU ns, wall ns)}]}."""
+    marks.Copy("floor.exe", "floor-copy.exe")
+    daemons = marks.desktop_pids(desk)
+    times = {exe: [] for exe in STARTUP_PROGRAMS}
+    for round_ in range(rounds + 1):
+        order = STARTUP_PROGRAMS if round_ % 2 else STARTUP_PROGRAMS[::-1]
+        for exe in order:
+            marks.settle(daemons)
+            steps = marks.run_marks(desk, exe, daemons)
             if round_ > 0:
-                times[program.name].append(seconds)
-            Program.stop(desk, xevents, proc, window)
+                times[exe].append(steps)
     return times
+
+
+def big_text(size):
+    """Lines of 78 printable characters and CR LF, cut to size bytes."""
+    line = bytes(0x21 + (i * 7) % 94 for i in range(78)) + b"\r\n"
+    return (line * (size // len(line) + 1))[:size]
+
+
+def paste_sizes(desk, sizes, presses):
+    """Per size: the timing builds of Vantrel (F1) and the floor (F13) run side
+    by side with that text in their F1 box; the paste timer presses their keys in
+    turn. Returns {size: {exe: {"round_trip": [us], "failed": n, "own": [ns],
+    "memcpy": [ns]}}}: the round trip as the application in front saw it, and
+    each program's own share of every paste with a memcpy of as many bytes in
+    the same process right after it."""
+    out = {}
+    for size in sizes:
+        env = {"VANTREL_MEMCPY_BYTES": str(size)}
+        procs = {"vantrel.exe": marks.start_timed(desk, "vantrel.exe", env),
+                 "floor.exe": marks.start_timed(desk, "floor.exe", env, args=["-F13"])}
+        try:
+            fill(desk, list(procs), big_text(size))
+            count = presses(size)
+            by_key = run_paste_timer(desk, count * 2, size, ["F1", "F13"],
+                                     timeout=count * 2 * 10 + 60)
+            out[size] = {}
+            for exe, key in (("vantrel.exe", "F1"), ("floor.exe", "F13")):
+                reported = marks.pastes(procs[exe])
+                times, failed = by_key[key]
+                out[size][exe] = {"round_trip": times, "failed": failed,
+                                  "own": [own for own, _ in reported],
+                                  "memcpy": [copy for _, copy in reported]}
+        finally:
+            for proc in procs.values():
+                marks._stop(desk, proc)
+    return out
+
+
+def paste_steps(desk, sizes, repeat):
+    """pastesteps.exe: {size: {call: median ns}}."""
+    result = subprocess.run(
+        [harness.WINE, os.path.join(harness.EXE_DIR, "pastesteps.exe"), str(repeat)]
+        + [str(n) for n in sizes], env=desk.env, stdin=subprocess.DEVNULL,
+        capture_output=True, timeout=1800, check=True)
+    out = {}
+    for line in result.stdout.decode().splitlines():
+        fields = line.split()
+        if fields and fields[0] == "size":
+            out[int(fields[1])] = {fields[i]: int(fields[i + 1]) for i in range(2, len(fields), 2)}
+    return out
 
 
 def run_paste_timer(desk, count, length, keys, timeout):
@@ -245,25 +330,31 @@ def footprint(desk, xevents, programs, idle_seconds, pastes, big_text):
     return out
 
 
-def measure(startup_pairs=10, presses=200, idle_seconds=10, pastes=1000):
+def measure(startup_rounds=10, presses=200, idle_seconds=10, pastes=1000,
+            paste_sizes_=(64 << 10, 1 << 20, 16 << 20), size_presses=lambda n: 4,
+            step_repeat=5):
     # Printable ASCII without spaces, so that it passes through a command line as it is.
     text = bytes(0x21 + (i * 7) % 94 for i in range(100)).replace(b'"', b"x").replace(b"\\", b"y")
-    line = bytes(0x21 + (i * 7) % 94 for i in range(78)) + b"\r\n"
-    big_text = (line * (65536 // len(line) + 1))[:65536]
     programs = [Program("vantrel", "vantrel.exe", "F1", text),
+                Program("floor", "floor.exe", "F1", text),
                 Program("minimal", "minimal.exe", "F1", text)]
-    # For the presses both run at once: the minimal program takes a key Vantrel leaves free.
-    side_by_side = [programs[0], Program("minimal", "minimal.exe", "F11", text)]
+    # For the presses all run at once: the others take keys Vantrel leaves free.
+    side_by_side = [programs[0], Program("floor", "floor.exe", "F13", text),
+                    Program("minimal", "minimal.exe", "F11", text)]
     with harness.WineDesktop("bench") as desk:
         xevents = XEvents(desk)
         return {
-            "startup": start_up(desk, xevents, programs, startup_pairs),
+            "startup": start_up(desk, startup_rounds),
             "hotkey": hotkey_to_paste(desk, xevents, side_by_side, presses),
-            "footprint": footprint(desk, xevents, programs, idle_seconds, pastes, big_text),
+            "paste": paste_sizes(desk, paste_sizes_, size_presses),
+            "steps": paste_steps(desk, paste_sizes_, step_repeat),
+            "footprint": footprint(desk, xevents, programs, idle_seconds, pastes,
+                                   big_text(65536)),
         }
 
 
 if __name__ == "__main__":
     import json
-    print(json.dumps(measure(startup_pairs=2, presses=20, idle_seconds=2, pastes=50),
-                     indent=1))
+    print(json.dumps(measure(startup_rounds=2, presses=20, idle_seconds=2, pastes=50,
+                             paste_sizes_=(64 << 10, 1 << 20), size_presses=lambda n: 2,
+                             step_repeat=2), indent=1))

@@ -14,6 +14,14 @@ set(VANTREL_WIN_LINK -static -static-libgcc -static-libstdc++ -mwindows -Wl,--no
     -Wl,--gc-sections -s)
 set(VANTREL_WIN_COMPILE -ffunction-sections -fdata-sections -fno-exceptions -fno-rtti)
 
+# The benchmark's timing build (preset win64-timing, its own build directory):
+# the step marks of desktop/timing.h. A release build carries no trace of them,
+# and the build fails if it does.
+option(VANTREL_TIMING "Build with the benchmark's timing marks (never a release)" OFF)
+if(VANTREL_TIMING)
+  add_compile_definitions(VANTREL_TIMING=1)
+endif()
+
 add_executable(vantrel WIN32 app/winmain.cpp ${VANTREL_CORE_SOURCES} resources/vantrel.rc)
 target_include_directories(vantrel PRIVATE ${CMAKE_SOURCE_DIR})
 target_compile_options(vantrel PRIVATE ${VANTREL_WIN_COMPILE})
@@ -22,6 +30,10 @@ target_link_libraries(vantrel PRIVATE user32 gdi32 kernel32)
 set_property(SOURCE resources/vantrel.rc APPEND PROPERTY OBJECT_DEPENDS
              ${CMAKE_BINARY_DIR}/vantrel.manifest ${CMAKE_SOURCE_DIR}/resources/vantrel.ico)
 set(CMAKE_RC_FLAGS "${CMAKE_RC_FLAGS} -I${CMAKE_BINARY_DIR} -I${CMAKE_SOURCE_DIR}/resources")
+add_custom_command(TARGET vantrel POST_BUILD
+  COMMAND ${CMAKE_COMMAND} -DEXE=$<TARGET_FILE:vantrel> -DTIMING=${VANTREL_TIMING}
+          -P ${CMAKE_SOURCE_DIR}/cmake/check_timing.cmake
+  VERBATIM)
 
 # Small Win32 programs the end-to-end tests use (inspector, receivers, key holders).
 file(GLOB VANTREL_E2E_TOOLS CONFIGURE_DEPENDS e2e/tools/*.cpp)
@@ -34,13 +46,23 @@ foreach(tool_source ${VANTREL_E2E_TOOLS})
   target_link_libraries(${tool} PRIVATE user32 gdi32 kernel32)
 endforeach()
 
-# The benchmark's Win32 programs (the minimal paste program, the paste timer),
-# built the way vantrel.exe is, so that the yardstick differs from it only in
-# what it does.
+# The benchmark's Win32 programs (the job's floor, the minimal paste program,
+# the paste timer), built the way vantrel.exe is, so that the yardsticks differ
+# from it only in what they do. Their resources, where they have any, are in a
+# .rc beside the source.
 file(GLOB VANTREL_BENCH_TOOLS CONFIGURE_DEPENDS bench/tools/*.cpp)
 foreach(tool_source ${VANTREL_BENCH_TOOLS})
   get_filename_component(tool ${tool_source} NAME_WE)
-  add_executable(${tool} WIN32 ${tool_source})
+  get_filename_component(tool_dir ${tool_source} DIRECTORY)
+  set(tool_resources)
+  if(EXISTS ${tool_dir}/${tool}.rc)
+    set(tool_resources ${tool_dir}/${tool}.rc)
+    set_property(SOURCE ${tool_resources} APPEND PROPERTY OBJECT_DEPENDS
+                 ${CMAKE_BINARY_DIR}/vantrel.manifest ${CMAKE_SOURCE_DIR}/resources/vantrel.ico)
+  endif()
+  add_executable(${tool} WIN32 ${tool_source} ${CMAKE_SOURCE_DIR}/desktop/timing.cpp
+                 ${tool_resources})
+  target_include_directories(${tool} PRIVATE ${CMAKE_SOURCE_DIR})
   target_compile_options(${tool} PRIVATE ${VANTREL_WIN_COMPILE})
   target_link_options(${tool} PRIVATE ${VANTREL_WIN_LINK})
   target_link_libraries(${tool} PRIVATE user32 gdi32 kernel32)

@@ -1,6 +1,7 @@
 #include "desktop/hotkeys.h"
 
 #include "desktop/controls.h"
+#include "desktop/timing.h"
 
 namespace vantrel {
 namespace {
@@ -23,7 +24,9 @@ LRESULT CALLBACK HotkeyWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM
   if (message == WM_HOTKEY) {
     const auto id = static_cast<std::uint32_t>(wParam);
     if (id >= kFirstHotkeyId && id - kFirstHotkeyId < g_identifierCounter) {
+      VANTREL_PASTE_BEGIN();
       SendMessageA(g_receiver, kFeedbackMessage, wParam, 0);
+      VANTREL_PASTE_END();
     }
   }
   return CallWindowProcA(g_savedProc, hwnd, message, wParam, lParam);

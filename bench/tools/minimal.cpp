@@ -9,9 +9,14 @@
 // is F1 unless -Fn names another function key (-F11: F11), so that the
 // benchmark can run this program beside Vantrel, which holds F1 to F10, and
 // press the two in turn. The window is titled "Minimal".
+//
+// The VANTREL_MARK lines are the benchmark's step marks; they are empty unless
+// built with VANTREL_TIMING (the win64-timing preset).
 #include <windows.h>
 
 #include <cstring>
+
+#include "desktop/timing.h"
 
 namespace {
 
@@ -53,7 +58,9 @@ void Paste(HWND owner) {
 LRESULT CALLBACK MinimalProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_HOTKEY:
+      VANTREL_PASTE_BEGIN();
       Paste(hwnd);
+      VANTREL_PASTE_END();
       return 0;
     case WM_DESTROY:
       PostQuitMessage(0);
@@ -78,6 +85,7 @@ UINT TakeKey(const char*& commandLine) {
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int show) {
+  VANTREL_MARK("entry");
   g_text = commandLine ? commandLine : "";
   const UINT key = TakeKey(g_text);
   g_length = std::strlen(g_text);
@@ -93,6 +101,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int show) {
   if (!hwnd) return 1;
   if (!RegisterHotKey(hwnd, 1, 0, key)) return 1;
   ShowWindow(hwnd, show);
+  VANTREL_MARK("shown");
   MSG msg;
   for (;;) {
     const BOOL got = GetMessageA(&msg, nullptr, 0, 0);

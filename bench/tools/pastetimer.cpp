@@ -3,7 +3,8 @@
 // COUNT times, taking the KEYS in turn, one press after the previous paste is
 // complete, and times each press from the key going down to the pasted text
 // read back from the clipboard. With two keys held by two programs, the two
-// are measured press by press, side by side.
+// are measured press by press, side by side. After each paste is read, the
+// clipboard is emptied by this program, so every paste starts alike.
 //
 //   pastetimer.exe LOG_FILE GO_FILE COUNT LENGTH KEY [KEY ...]   (KEY: F1..F24)
 //
@@ -49,9 +50,9 @@ long long MicrosecondsSincePress() {
   return (now.QuadPart - g_pressed.QuadPart) * 1000000 / g_frequency.QuadPart;
 }
 
-void Record(const char* status, SIZE_T bytes) {
-  std::fprintf(g_log, "paste %s %lld %s %llu\n", g_keyNames[g_key], MicrosecondsSincePress(),
-               status, static_cast<unsigned long long>(bytes));
+void Record(const char* status, SIZE_T bytes, long long microseconds) {
+  std::fprintf(g_log, "paste %s %lld %s %llu\n", g_keyNames[g_key], microseconds, status,
+               static_cast<unsigned long long>(bytes));
   std::fflush(g_log);
 }
 
@@ -76,6 +77,7 @@ void ReadPaste(HWND hwnd) {
   if (!g_waiting) return;
   SIZE_T got = 0;
   bool ok = false;
+  long long microseconds = 0;
   if (OpenClipboard(hwnd)) {
     HANDLE data = GetClipboardData(CF_TEXT);
     const char* text = data ? static_cast<const char*>(GlobalLock(data)) : nullptr;
@@ -84,9 +86,16 @@ void ReadPaste(HWND hwnd) {
       ok = got == g_length;
       GlobalUnlock(data);
     }
+    microseconds = MicrosecondsSincePress();
+    // Not timed: the next paste finds the clipboard owned by this window, whichever program
+    // pasted last: each program's EmptyClipboard then tells the same window (this
+    // one, idle) that it lost the clipboard, never the other program measured.
+    EmptyClipboard();
     CloseClipboard();
+  } else {
+    microseconds = MicrosecondsSincePress();
   }
-  Record(ok ? "ok" : "bad", got);
+  Record(ok ? "ok" : "bad", got, microseconds);
   g_waiting = false;
   KillTimer(hwnd, kPressTimeout);
   ++g_done;
@@ -110,7 +119,7 @@ LRESULT CALLBACK TimerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
         Press(hwnd);
       } else if (wParam == kPressTimeout && g_waiting) {
         KillTimer(hwnd, kPressTimeout);
-        Record("timeout", 0);
+        Record("timeout", 0, MicrosecondsSincePress());
         g_waiting = false;
         ++g_done;
         Press(hwnd);
