@@ -147,7 +147,11 @@ class Race(harness.DesktopTest):
                         # Every press is pasted, in order, but for a key that came
                         # in between the events of a Ctrl+V: Wine puts the events
                         # of one SendInput call into the input stream one by one.
-                        self.assertEqual(lost, len(swallowed), "every press that was a hotkey pasted")
+                        busy = sum(1 for status, _ in pastes if status != "ok")
+                        self.assertEqual(lost, len(swallowed),
+                                         "every press that was a hotkey pasted: %d pastes of %d "
+                                         "presses, %d of them found no text or a busy clipboard"
+                                         % (len(pastes), len(order), busy))
                         self.assertTrue(all(status == "ok" for status, _ in pastes))
                         self.assertTrue(is_subsequence([TOKENS[k] for k in swallowed],
                                                        [TOKENS[k] for k in order]))
