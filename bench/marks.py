@@ -128,10 +128,9 @@ def pastes(proc):
     return out
 
 
-def _follow(proc, exe, seen_step, stop_at):
-    """Reads the marks, answering each, up to stop_at (unanswered) or, without
-    one, up to "shown" (answered)."""
-    steps = []
+def _next_mark(proc, exe, steps):
+    """Waits for exe's next "mark STEP" line and gives STEP; fails naming the
+    steps seen so far when none comes in time or the program ends."""
     while True:
         ready, _, _ = select.select([proc.stdout], [], [], MARK_TIMEOUT)
         if not ready:
@@ -140,9 +139,16 @@ def _follow(proc, exe, seen_step, stop_at):
         if not line:
             raise RuntimeError("%s ended (%s) after %s" % (exe, proc.wait(), steps))
         fields = line.split()
-        if fields[0] != b"mark":
-            continue
-        step = fields[1].decode()
+        if fields and fields[0] == b"mark":
+            return fields[1].decode()
+
+
+def _follow(proc, exe, seen_step, stop_at):
+    """Reads the marks, answering each, up to stop_at (unanswered) or, without
+    one, up to "shown" (answered)."""
+    steps = []
+    while True:
+        step = _next_mark(proc, exe, steps)
         steps.append(step)
         seen_step(step)
         if step == stop_at:
@@ -163,19 +169,9 @@ def run_marks(desk, exe, daemons, extra_env=None, args=()):
     started = time.monotonic_ns()
     proc = _start(desk, exe, extra_env, args)
     try:
-        line = b""
         while True:
-            ready, _, _ = select.select([proc.stdout], [], [], MARK_TIMEOUT)
-            if not ready:
-                raise RuntimeError("%s gave no mark for %ds after %s" % (exe, MARK_TIMEOUT, steps))
-            line = proc.stdout.readline()
+            step = _next_mark(proc, exe, list(steps))
             seen = time.monotonic_ns()
-            if not line:
-                raise RuntimeError("%s ended (%s) after %s" % (exe, proc.wait(), steps))
-            fields = line.split()
-            if fields[0] != b"mark":
-                continue
-            step = fields[1].decode()
             steps[step] = (cpu_ns(proc.pid), stack_ns(daemons) - base, seen - started - paused)
             if step == "shown":
                 break

@@ -31,7 +31,10 @@ class GlobalBlock {
 // Keeps the clipboard open for one scope; closed on every path.
 class OpenClipboardScope {
  public:
+  // A window of ours that is gone would only make the open fail, so it counts
+  // as none.
   explicit OpenClipboardScope(HWND owner) {
+    if (owner && !IsWindow(owner)) owner = nullptr;
     // The wait is measured, not counted: a Sleep lasts at least one timer tick
     // (~15.6 ms by default), so nine pauses of 10 ms froze the window for ~140 ms
     // instead of ~90. The tick counter is as coarse, which keeps the bound within
@@ -81,9 +84,8 @@ bool SetClipboardText(HWND owner, const char* text, std::size_t length) {
   if (!block.get()) return false;
   // Opened with a window, EmptyClipboard makes that window the owner, and only an
   // owned clipboard is sure to take the block: after an open without a window the
-  // system may refuse SetClipboardData. A window of ours that is gone would only
-  // make the open fail, so it counts as none.
-  OpenClipboardScope clipboard(owner && IsWindow(owner) ? owner : nullptr);
+  // system may refuse SetClipboardData.
+  OpenClipboardScope clipboard(owner);
   if (!clipboard.open()) return false;
   EmptyClipboard();
   if (!SetClipboardData(CF_TEXT, block.get())) return false;
@@ -96,7 +98,7 @@ bool OfferClipboardText(HWND owner, const char* text, std::size_t length) {
   GlobalBlock block = MakeTextBlock(text, length);
   if (!block.get()) return false;
   {
-    OpenClipboardScope clipboard(owner && IsWindow(owner) ? owner : nullptr);
+    OpenClipboardScope clipboard(owner);
     if (!clipboard.open()) return false;
     // Emptying tells the previous owner (we may be it) with WM_DESTROYCLIPBOARD,
     // which drops the previous promise.
