@@ -7,13 +7,30 @@
 // clipboard with a window of their own, as the two programs do. No Ctrl+V is
 // sent: it would land in whatever has the focus.
 //
+// Then, REPEAT times again, the paste by promise as Vantrel makes it now: a
+// second thread of this process, with a window of its own, is the owner. At the
+// press it makes the block and puts a delayed-rendered CF_TEXT on the
+// clipboard; the main thread, the reader, opens the clipboard with its window
+// and asks for CF_TEXT, which makes the system send WM_RENDERFORMAT to the
+// owner's thread, where the block is handed over with SetClipboardData. The
+// render has to come from another thread than the reader's: on the same thread
+// the message would be a direct call and its cost would not show. The owner's
+// time inside its handler is taken apart from the reader's GetClipboardData,
+// so that the difference is what the message itself costs (delivery and the
+// switches between the threads). Beside it, the reader's GetClipboardData when
+// the text is on the clipboard already, as the floor puts it. After each read
+// the reader empties the clipboard (not timed), as pastetimer.exe does.
+//
 //   pastesteps.exe REPEAT SIZE [SIZE ...]
 //
 // Prints one line per size: "size N" followed by "CALL NS" pairs, each the
-// median over the repetitions, in nanoseconds.
+// median over the repetitions, in nanoseconds; the calls of the promise are
+// named "promise:...", the reader's read of a text already there "ready:...",
+// and "promise:failed" counts the reads that did not get the whole text.
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -43,6 +60,161 @@ long long Now() {
   return now.QuadPart * 1000000000LL / g_frequency.QuadPart;
 }
 
+long long Median(const long long* times, int steps, int n, int repeat) {
+  long long column[1024];
+  const int count = std::min(repeat, 1024);
+  for (int r = 0; r < count; ++r) column[r] = times[r * steps + n];
+  std::nth_element(column, column + count / 2, column + count);
+  return column[count / 2];
+}
+
+// The paste by promise. The owner's calls are timed on its thread, the reader's
+// on the main thread; "promise:message" is the reader's GetClipboardData less
+// the owner's time in its handler.
+constexpr int kPromiseSteps = 15;
+const char* const kPromiseNames[kPromiseSteps] = {
+    "promise:GlobalAlloc(ZEROINIT)+copy",
+    "promise:OpenClipboard",
+    "promise:EmptyClipboard",
+    "promise:SetClipboardData(NULL)",
+    "promise:GetClipboardOwner+IsClipboardFormatAvailable",
+    "promise:CloseClipboard",
+    "promise:reader:OpenClipboard",
+    "promise:reader:GetClipboardData",
+    "promise:owner:WM_RENDERFORMAT",
+    "promise:message",
+    "promise:reader:GlobalLock+read",
+    "promise:reader:CloseClipboard",
+    "ready:reader:OpenClipboard",
+    "ready:reader:GetClipboardData",
+    "ready:reader:GlobalLock+read"};
+constexpr UINT kPromise = WM_APP + 1;  // the press, by promise: answers whether it was taken
+constexpr UINT kPut = WM_APP + 2;      // the press, the text on the clipboard at once
+
+struct Press {
+  const char* text;
+  size_t size;
+  long long* times;  // kPromiseSteps of them
+};
+
+HGLOBAL g_offered = nullptr;  // the owner thread's block, kept until it is asked for
+std::atomic<long long> g_renderNs{0};
+
+HGLOBAL MakeBlock(const char* text, size_t size) {
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size + 1);
+  if (!block) return nullptr;
+  void* bytes = GlobalLock(block);
+  if (!bytes) {
+    GlobalFree(block);
+    return nullptr;
+  }
+  std::memcpy(bytes, text, size + 1);
+  GlobalUnlock(block);
+  return block;
+}
+
+// The length of the text the reader got, as the application in front reads it.
+size_t ReadText(HANDLE data) {
+  const char* text = data ? static_cast<const char*>(GlobalLock(data)) : nullptr;
+  if (!text) return 0;
+  const size_t length = strnlen(text, GlobalSize(data));
+  GlobalUnlock(data);
+  return length;
+}
+
+bool Promise(HWND hwnd, const Press& press) {
+  long long* t = press.times;
+  long long at = Now();
+  auto step = [&](int n) {
+    const long long now = Now();
+    t[n] = now - at;
+    at = now;
+  };
+  HGLOBAL block = MakeBlock(press.text, press.size);
+  step(0);
+  const BOOL open = OpenClipboard(hwnd);
+  step(1);
+  if (!open) {
+    if (block) GlobalFree(block);
+    return false;
+  }
+  EmptyClipboard();
+  step(2);
+  SetClipboardData(CF_TEXT, nullptr);
+  step(3);
+  const bool promised = block && GetClipboardOwner() == hwnd && IsClipboardFormatAvailable(CF_TEXT);
+  step(4);
+  CloseClipboard();
+  step(5);
+  if (promised) {
+    g_offered = block;
+  } else if (block) {
+    GlobalFree(block);
+  }
+  return promised;
+}
+
+void Put(HWND hwnd, const Press& press) {
+  HGLOBAL block = MakeBlock(press.text, press.size);
+  if (block && OpenClipboard(hwnd)) {
+    EmptyClipboard();
+    if (SetClipboardData(CF_TEXT, block)) block = nullptr;
+    CloseClipboard();
+  }
+  if (block) GlobalFree(block);
+}
+
+LRESULT CALLBACK OwnerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case kPromise:
+      return Promise(hwnd, *reinterpret_cast<const Press*>(lParam)) ? 1 : 0;
+    case kPut:
+      Put(hwnd, *reinterpret_cast<const Press*>(lParam));
+      return 0;
+    case WM_RENDERFORMAT: {
+      const long long start = Now();
+      if (wParam == CF_TEXT && g_offered && SetClipboardData(CF_TEXT, g_offered)) {
+        g_offered = nullptr;
+      }
+      g_renderNs = Now() - start;
+      return 0;
+    }
+    case WM_DESTROYCLIPBOARD:
+      // Emptied by someone else before the text was asked for: the promise is off.
+      if (g_offered) GlobalFree(g_offered);
+      g_offered = nullptr;
+      return 0;
+    case WM_DESTROY:
+      PostQuitMessage(0);
+      return 0;
+    default:
+      return DefWindowProcA(hwnd, message, wParam, lParam);
+  }
+}
+
+struct OwnerStart {
+  HANDLE ready;
+  HWND window;
+};
+
+DWORD WINAPI OwnerThread(LPVOID parameter) {
+  OwnerStart* start = static_cast<OwnerStart*>(parameter);
+  WNDCLASSA windowClass = {};
+  windowClass.lpfnWndProc = OwnerProc;
+  windowClass.hInstance = GetModuleHandleA(nullptr);
+  windowClass.lpszClassName = "PasteStepsOwner";
+  if (RegisterClassA(&windowClass)) {
+    start->window = CreateWindowExA(0, "PasteStepsOwner", "PasteStepsOwner", WS_OVERLAPPEDWINDOW, 0,
+                                    0, 200, 100, nullptr, nullptr, windowClass.hInstance, nullptr);
+  }
+  SetEvent(start->ready);  // start is not ours after this
+  MSG msg;
+  BOOL got;
+  // -1 is an error, not a message and not the end: it ends the thread too.
+  while ((got = GetMessageA(&msg, nullptr, 0, 0)) != 0 && got != -1) DispatchMessageA(&msg);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -55,6 +227,12 @@ int main(int argc, char** argv) {
                              owner, nullptr, nullptr, nullptr);
   if (!box) return 1;
   SendMessageA(box, EM_LIMITTEXT, 0, 0);
+  OwnerStart ownerStart = {CreateEventA(nullptr, TRUE, FALSE, nullptr), nullptr};
+  HANDLE ownerThread = CreateThread(nullptr, 0, OwnerThread, &ownerStart, 0, nullptr);
+  if (!ownerThread) return 1;
+  WaitForSingleObject(ownerStart.ready, INFINITE);
+  HWND promiser = ownerStart.window;
+  if (!promiser) return 1;
   for (int a = 2; a < argc; ++a) {
     const size_t size = std::strtoull(argv[a], nullptr, 10);
     // Lines of 78 printable characters and CR LF, as a user's text would be.
@@ -117,19 +295,65 @@ int main(int argc, char** argv) {
       CloseClipboard();
       step(13);
     }
-    std::printf("size %llu", static_cast<unsigned long long>(size));
-    for (int n = 0; n < kSteps; ++n) {
-      long long column[1024];
-      const int count = std::min(repeat, 1024);
-      for (int r = 0; r < count; ++r) column[r] = times[r * kSteps + n];
-      std::nth_element(column, column + count / 2, column + count);
-      std::printf(" %s %lld", kNames[n], column[count / 2]);
+    long long* promised =
+        static_cast<long long*>(std::calloc(kPromiseSteps * repeat, sizeof(long long)));
+    int failed = 0;
+    for (int r = 0; r < repeat; ++r) {
+      long long* t = promised + r * kPromiseSteps;
+      const Press press = {text, size, t};
+      const bool offered = SendMessageA(promiser, kPromise, 0, reinterpret_cast<LPARAM>(&press));
+      long long at = Now();
+      auto step = [&](int n) {
+        const long long now = Now();
+        t[n] = now - at;
+        at = now;
+      };
+      g_renderNs = 0;
+      size_t got = 0;
+      if (OpenClipboard(owner)) {
+        step(6);
+        HANDLE data = GetClipboardData(CF_TEXT);
+        step(7);
+        t[8] = g_renderNs;
+        t[9] = t[7] - t[8];
+        got = ReadText(data);
+        step(10);
+        EmptyClipboard();
+        at = Now();
+        CloseClipboard();
+        step(11);
+      }
+      if (!offered || got != size) ++failed;
+      SendMessageA(promiser, kPut, 0, reinterpret_cast<LPARAM>(&press));
+      at = Now();
+      got = 0;
+      if (OpenClipboard(owner)) {
+        step(12);
+        HANDLE data = GetClipboardData(CF_TEXT);
+        step(13);
+        got = ReadText(data);
+        step(14);
+        EmptyClipboard();
+        CloseClipboard();
+      }
+      if (got != size) ++failed;
     }
-    std::printf("\n");
+    std::printf("size %llu", static_cast<unsigned long long>(size));
+    for (int n = 0; n < kSteps; ++n)
+      std::printf(" %s %lld", kNames[n], Median(times, kSteps, n, repeat));
+    for (int n = 0; n < kPromiseSteps; ++n) {
+      std::printf(" %s %lld", kPromiseNames[n], Median(promised, kPromiseSteps, n, repeat));
+    }
+    std::printf(" promise:failed %d\n", failed);
     std::fflush(stdout);
+    std::free(promised);
     std::free(times);
     std::free(text);
     std::free(copy);
   }
+  PostMessageA(promiser, WM_CLOSE, 0, 0);
+  WaitForSingleObject(ownerThread, INFINITE);
+  CloseHandle(ownerThread);
+  CloseHandle(ownerStart.ready);
   return 0;
 }
