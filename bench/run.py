@@ -50,6 +50,8 @@ STARTUP_ROUNDS = 40
 PRESSES = 200
 WINE_SIZES = [64 << 10, 1 << 20, 16 << 20]
 STEP_REPEAT = 5
+# The paste by promise is taken apart for the short text of the hotkey figure too.
+STEP_SIZES = [100] + WINE_SIZES
 
 
 def size_presses(n):
@@ -253,11 +255,43 @@ def paste_wine_rows(paste, steps):
     for n in WINE_SIZES[1:]:
         calls = steps[str(n)]
         listing = ", ".join("%s %s" % (call, duration(ns)) for call, ns in calls.items()
-                            if call != "memcpy")
+                            if call != "memcpy" and not call.startswith(("promise:", "ready:")))
         rows.append(["3 paste calls (Wine)", "%s: each call of a paste, median of %d"
                      % (size_name(n), STEP_REPEAT), listing, "", "",
                      "memcpy %s" % duration(calls["memcpy"]), "", ""])
+    rows += promise_rows(steps)
     return rows, share_ok and linear, trip_ok
+
+
+PROMISE_PRESS = ["GlobalAlloc(ZEROINIT)+copy", "OpenClipboard", "EmptyClipboard",
+                 "SetClipboardData(NULL)", "GetClipboardOwner+IsClipboardFormatAvailable",
+                 "CloseClipboard"]
+
+
+def promise_rows(steps):
+    """The paste by promise call by call (pastesteps.exe): the press on the
+    owner's thread; the reader's GetClipboardData, with the owner's time in its
+    WM_RENDERFORMAT handler and the message's own cost (the difference); beside
+    it the reader's GetClipboardData of a text already on the clipboard."""
+    rows = []
+    for n in STEP_SIZES:
+        calls = steps[str(n)]
+        p = lambda call: duration(calls["promise:" + call])  # noqa: E731
+        press = ", ".join("%s %s" % (call, p(call)) for call in PROMISE_PRESS)
+        reader = ("reader: OpenClipboard %s, GetClipboardData %s (in it the owner's "
+                  "WM_RENDERFORMAT %s, the message %s), read %s, CloseClipboard %s"
+                  % (p("reader:OpenClipboard"), p("reader:GetClipboardData"),
+                     p("owner:WM_RENDERFORMAT"), p("message"), p("reader:GlobalLock+read"),
+                     p("reader:CloseClipboard")))
+        ready = "reader: OpenClipboard %s, GetClipboardData %s, read %s" % (
+            duration(calls["ready:reader:OpenClipboard"]),
+            duration(calls["ready:reader:GetClipboardData"]),
+            duration(calls["ready:reader:GlobalLock+read"]))
+        rows.append(["3 paste by promise, calls (Wine)", "%s: each call, median of %d, "
+                     "%d reads failed" % (size_name(n), STEP_REPEAT, calls["promise:failed"]),
+                     "press: " + press + "; " + reader, "text already there: " + ready, "",
+                     "", "", ""])
+    return rows
 
 
 def footprint_rows(wine):
@@ -336,7 +370,7 @@ def main():
     wine = wine_timings.measure(startup_rounds=STARTUP_ROUNDS, presses=PRESSES,
                                 idle_seconds=IDLE_SECONDS, pastes=PASTES,
                                 paste_sizes_=WINE_SIZES, size_presses=size_presses,
-                                step_repeat=STEP_REPEAT)
+                                step_repeat=STEP_REPEAT, step_sizes=STEP_SIZES)
     loads.append(load())
     with open(os.path.join(BUILD, "bench", "wine.json"), "w") as f:
         json.dump(wine, f, indent=1)

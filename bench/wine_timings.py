@@ -220,7 +220,8 @@ def paste_sizes(desk, sizes, presses):
 
 
 def paste_steps(desk, sizes, repeat):
-    """pastesteps.exe: {size: {call: median ns}}."""
+    """pastesteps.exe: {size: {call: median ns}}, the calls of the paste by
+    promise among them ("promise:...", "ready:...")."""
     result = subprocess.run(
         [harness.WINE, os.path.join(harness.EXE_DIR, "pastesteps.exe"), str(repeat)]
         + [str(n) for n in sizes], env=desk.env, stdin=subprocess.DEVNULL,
@@ -332,7 +333,7 @@ def footprint(desk, xevents, programs, idle_seconds, pastes, big_text):
 
 def measure(startup_rounds=10, presses=200, idle_seconds=10, pastes=1000,
             paste_sizes_=(64 << 10, 1 << 20, 16 << 20), size_presses=lambda n: 4,
-            step_repeat=5):
+            step_repeat=5, step_sizes=(100, 64 << 10, 1 << 20, 16 << 20)):
     # Printable ASCII without spaces, so that it passes through a command line as it is.
     text = bytes(0x21 + (i * 7) % 94 for i in range(100)).replace(b'"', b"x").replace(b"\\", b"y")
     programs = [Program("vantrel", "vantrel.exe", "F1", text),
@@ -347,7 +348,7 @@ def measure(startup_rounds=10, presses=200, idle_seconds=10, pastes=1000,
             "startup": start_up(desk, startup_rounds),
             "hotkey": hotkey_to_paste(desk, xevents, side_by_side, presses),
             "paste": paste_sizes(desk, paste_sizes_, size_presses),
-            "steps": paste_steps(desk, paste_sizes_, step_repeat),
+            "steps": paste_steps(desk, step_sizes, step_repeat),
             "footprint": footprint(desk, xevents, programs, idle_seconds, pastes,
                                    big_text(65536)),
         }
@@ -357,4 +358,4 @@ if __name__ == "__main__":
     import json
     print(json.dumps(measure(startup_rounds=2, presses=20, idle_seconds=2, pastes=50,
                              paste_sizes_=(64 << 10, 1 << 20), size_presses=lambda n: 2,
-                             step_repeat=2), indent=1))
+                             step_repeat=2, step_sizes=(100, 64 << 10, 1 << 20)), indent=1))
