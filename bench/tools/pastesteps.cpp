@@ -21,6 +21,15 @@
 // the text is on the clipboard already, as the floor puts it. After each read
 // the reader empties the clipboard (not timed), as pastetimer.exe does.
 //
+// Under Wine a process hands its own GetClipboardData what it put on the
+// clipboard itself, so a reader thread does not pay the copy of the text from
+// the wineserver that another application pays. The reader's calls are
+// therefore timed a second time by a reader process (this exe, started with
+// --reader), as "promise:process:..." and "ready:process:..."; there
+// "promise:process:message" is the reader's GetClipboardData less the owner's
+// handler and less the reader's GetClipboardData of a text already there (the
+// copy from the wineserver, which both reads make).
+//
 //   pastesteps.exe REPEAT SIZE [SIZE ...]
 //
 // Prints one line per size: "size N" followed by "CALL NS" pairs, each the
@@ -215,12 +224,80 @@ DWORD WINAPI OwnerThread(LPVOID parameter) {
   return 0;
 }
 
+// The reader process: at each signal it reads the clipboard as the reader thread
+// does and leaves its times in memory shared with the exe that started it.
+constexpr int kProcessSteps = 8;
+const char* const kProcessNames[kProcessSteps] = {
+    "promise:process:reader:OpenClipboard",   "promise:process:reader:GetClipboardData",
+    "promise:process:owner:WM_RENDERFORMAT",  "promise:process:message",
+    "promise:process:reader:GlobalLock+read", "ready:process:reader:OpenClipboard",
+    "ready:process:reader:GetClipboardData",  "ready:process:reader:GlobalLock+read"};
+// The shared memory: a command (1 read, -1 end), then the reader's answer.
+enum Shared { kCommand, kOpen, kGet, kRead, kGot, kSharedCount };
+
+// Waits for the event while answering the messages sent to this thread's
+// windows: emptying the clipboard sends WM_DESTROYCLIPBOARD to its last owner,
+// and waits for the answer.
+void WaitPumping(HANDLE event) {
+  while (MsgWaitForMultipleObjects(1, &event, FALSE, INFINITE, QS_ALLINPUT) == WAIT_OBJECT_0 + 1) {
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+  }
+}
+
+void Name(char* out, size_t size, const char* what, unsigned long id) {
+  std::snprintf(out, size, "PasteSteps%s%lu", what, id);
+}
+
+int RunReader(unsigned long id) {
+  char name[64];
+  Name(name, sizeof name, "Go", id);
+  HANDLE go = OpenEventA(EVENT_ALL_ACCESS, FALSE, name);
+  Name(name, sizeof name, "Done", id);
+  HANDLE done = OpenEventA(EVENT_ALL_ACCESS, FALSE, name);
+  Name(name, sizeof name, "Times", id);
+  HANDLE mapping = OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, name);
+  if (!go || !done || !mapping) return 1;
+  auto* shared = static_cast<volatile long long*>(
+      MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, kSharedCount * sizeof(long long)));
+  HWND reader = CreateWindowExA(0, "STATIC", "PasteStepsReader", WS_OVERLAPPEDWINDOW, 0, 0, 200,
+                                100, nullptr, nullptr, nullptr, nullptr);
+  if (!shared || !reader) return 1;
+  for (;;) {
+    WaitPumping(go);
+    if (shared[kCommand] < 0) break;
+    long long times[3] = {0, 0, 0};
+    size_t got = 0;
+    long long at = Now();
+    if (OpenClipboard(reader)) {
+      times[0] = Now() - at;
+      at = Now();
+      HANDLE data = GetClipboardData(CF_TEXT);
+      times[1] = Now() - at;
+      at = Now();
+      got = ReadText(data);
+      times[2] = Now() - at;
+      EmptyClipboard();
+      CloseClipboard();
+    }
+    shared[kOpen] = times[0];
+    shared[kGet] = times[1];
+    shared[kRead] = times[2];
+    shared[kGot] = static_cast<long long>(got);
+    SetEvent(done);
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  QueryPerformanceFrequency(&g_frequency);
+  if (argc == 3 && std::strcmp(argv[1], "--reader") == 0) {
+    return RunReader(std::strtoul(argv[2], nullptr, 10));
+  }
   if (argc < 3) return 2;
   const int repeat = std::atoi(argv[1]);
-  QueryPerformanceFrequency(&g_frequency);
   HWND owner = CreateWindowExA(0, "STATIC", "PasteSteps", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100,
                                nullptr, nullptr, nullptr, nullptr);
   HWND box = CreateWindowExA(0, "EDIT", "", WS_CHILD | ES_MULTILINE | ES_AUTOVSCROLL, 0, 0, 144, 64,
@@ -233,6 +310,38 @@ int main(int argc, char** argv) {
   WaitForSingleObject(ownerStart.ready, INFINITE);
   HWND promiser = ownerStart.window;
   if (!promiser) return 1;
+  // The reader process, and what it shares with this one.
+  const unsigned long id = GetCurrentProcessId();
+  char name[64];
+  Name(name, sizeof name, "Go", id);
+  HANDLE go = CreateEventA(nullptr, FALSE, FALSE, name);
+  Name(name, sizeof name, "Done", id);
+  HANDLE done = CreateEventA(nullptr, FALSE, FALSE, name);
+  Name(name, sizeof name, "Times", id);
+  HANDLE mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+                                      kSharedCount * sizeof(long long), name);
+  if (!go || !done || !mapping) return 1;
+  auto* shared = static_cast<volatile long long*>(
+      MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, kSharedCount * sizeof(long long)));
+  char exe[MAX_PATH];
+  char command[MAX_PATH + 64];
+  if (!shared || !GetModuleFileNameA(nullptr, exe, sizeof exe)) return 1;
+  std::snprintf(command, sizeof command, "\"%s\" --reader %lu", exe, id);
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION child = {};
+  if (!CreateProcessA(nullptr, command, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                      &child)) {
+    return 1;
+  }
+  CloseHandle(child.hThread);
+  // One read by the reader process; false when it did not get `size` bytes.
+  auto readThere = [&](size_t size) {
+    shared[kCommand] = 1;
+    SetEvent(go);
+    WaitPumping(done);
+    return static_cast<size_t>(shared[kGot]) == size;
+  };
   for (int a = 2; a < argc; ++a) {
     const size_t size = std::strtoull(argv[a], nullptr, 10);
     // Lines of 78 printable characters and CR LF, as a user's text would be.
@@ -344,6 +453,32 @@ int main(int argc, char** argv) {
     for (int n = 0; n < kPromiseSteps; ++n) {
       std::printf(" %s %lld", kPromiseNames[n], Median(promised, kPromiseSteps, n, repeat));
     }
+    long long* process =
+        static_cast<long long*>(std::calloc(kProcessSteps * repeat, sizeof(long long)));
+    for (int r = 0; r < repeat; ++r) {
+      long long* t = process + r * kProcessSteps;
+      long long pressTimes[kPromiseSteps];
+      const Press press = {text, size, pressTimes};
+      const bool offered = SendMessageA(promiser, kPromise, 0, reinterpret_cast<LPARAM>(&press));
+      g_renderNs = 0;
+      if (!readThere(size) || !offered) ++failed;
+      t[0] = shared[kOpen];
+      t[1] = shared[kGet];
+      t[2] = g_renderNs;
+      t[4] = shared[kRead];
+      SendMessageA(promiser, kPut, 0, reinterpret_cast<LPARAM>(&press));
+      if (!readThere(size)) ++failed;
+      t[5] = shared[kOpen];
+      t[6] = shared[kGet];
+      t[7] = shared[kRead];
+      // Both reads copy the text from the wineserver into the reader: what the
+      // promise's read takes beyond that and the owner's handler is the message.
+      t[3] = t[1] - t[2] - t[6];
+    }
+    for (int n = 0; n < kProcessSteps; ++n) {
+      std::printf(" %s %lld", kProcessNames[n], Median(process, kProcessSteps, n, repeat));
+    }
+    std::free(process);
     std::printf(" promise:failed %d\n", failed);
     std::fflush(stdout);
     std::free(promised);
@@ -351,6 +486,10 @@ int main(int argc, char** argv) {
     std::free(text);
     std::free(copy);
   }
+  shared[kCommand] = -1;
+  SetEvent(go);
+  WaitForSingleObject(child.hProcess, INFINITE);
+  CloseHandle(child.hProcess);
   PostMessageA(promiser, WM_CLOSE, 0, 0);
   WaitForSingleObject(ownerThread, INFINITE);
   CloseHandle(ownerThread);
