@@ -15,7 +15,8 @@ key, the paste of a fixed text).
 3. Hotkey to paste under Wine (a short text), and the paste of 64 KiB, 1 MiB
    and 16 MiB: the round trip as the application in front sees it, and each
    program's own share timed inside it, beside a memcpy in the same process;
-   what each call of a paste costs (pastesteps.exe).
+   what each call of a paste costs, the paste by promise among them
+   (pastesteps.exe).
 4. Footprint: the exes' sizes and imports; memory after start and after many
    pastes, and CPU time while idle.
 
@@ -270,8 +271,9 @@ PROMISE_PRESS = ["GlobalAlloc(ZEROINIT)+copy", "OpenClipboard", "EmptyClipboard"
 
 def promise_rows(steps):
     """The paste by promise call by call (pastesteps.exe): the press on the
-    owner's thread; the reader's GetClipboardData, with the owner's time in its
-    WM_RENDERFORMAT handler and the message's own cost (the difference); beside
+    owner's thread; the reader's GetClipboardData, by a thread of the same
+    process and by another process, with the owner's time in its
+    WM_RENDERFORMAT handler and the message's own cost (what is left); beside
     it the reader's GetClipboardData of a text already on the clipboard."""
     rows = []
     for n in STEP_SIZES:
@@ -283,13 +285,22 @@ def promise_rows(steps):
                   % (p("reader:OpenClipboard"), p("reader:GetClipboardData"),
                      p("owner:WM_RENDERFORMAT"), p("message"), p("reader:GlobalLock+read"),
                      p("reader:CloseClipboard")))
-        ready = "reader: OpenClipboard %s, GetClipboardData %s, read %s" % (
-            duration(calls["ready:reader:OpenClipboard"]),
-            duration(calls["ready:reader:GetClipboardData"]),
-            duration(calls["ready:reader:GlobalLock+read"]))
+        process = ("reader process: OpenClipboard %s, GetClipboardData %s (in it the owner's "
+                   "WM_RENDERFORMAT %s, the copy to the reader as for a text already there, "
+                   "the message %s), read %s"
+                   % (p("process:reader:OpenClipboard"), p("process:reader:GetClipboardData"),
+                      p("process:owner:WM_RENDERFORMAT"), p("process:message"),
+                      p("process:reader:GlobalLock+read")))
+        ready = ("reader: OpenClipboard %s, GetClipboardData %s, read %s; reader process: "
+                 "OpenClipboard %s, GetClipboardData %s, read %s" % tuple(
+                     duration(calls["ready:" + call]) for call in (
+                         "reader:OpenClipboard", "reader:GetClipboardData",
+                         "reader:GlobalLock+read", "process:reader:OpenClipboard",
+                         "process:reader:GetClipboardData", "process:reader:GlobalLock+read")))
         rows.append(["3 paste by promise, calls (Wine)", "%s: each call, median of %d, "
                      "%d reads failed" % (size_name(n), STEP_REPEAT, calls["promise:failed"]),
-                     "press: " + press + "; " + reader, "text already there: " + ready, "",
+                     "press: " + press + "; " + reader + "; " + process,
+                     "text already there: " + ready, "",
                      "", "", ""])
     return rows
 
