@@ -237,9 +237,13 @@ enum Shared { kCommand, kOpen, kGet, kRead, kGot, kSharedCount };
 
 // Waits for the event while answering the messages sent to this thread's
 // windows: emptying the clipboard sends WM_DESTROYCLIPBOARD to its last owner,
-// and waits for the answer.
-void WaitPumping(HANDLE event) {
-  while (MsgWaitForMultipleObjects(1, &event, FALSE, INFINITE, QS_ALLINPUT) == WAIT_OBJECT_0 + 1) {
+// and waits for the answer. False when the other process ended first, so that
+// neither waits for ever for one that is gone.
+bool WaitPumping(HANDLE event, HANDLE otherProcess) {
+  const HANDLE handles[2] = {event, otherProcess};
+  for (;;) {
+    const DWORD woke = MsgWaitForMultipleObjects(2, handles, FALSE, INFINITE, QS_ALLINPUT);
+    if (woke != WAIT_OBJECT_0 + 2) return woke == WAIT_OBJECT_0;
     MSG msg;
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
   }
@@ -257,15 +261,15 @@ int RunReader(unsigned long id) {
   HANDLE done = OpenEventA(EVENT_ALL_ACCESS, FALSE, name);
   Name(name, sizeof name, "Times", id);
   HANDLE mapping = OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, name);
-  if (!go || !done || !mapping) return 1;
+  HANDLE parent = OpenProcess(SYNCHRONIZE, FALSE, id);
+  if (!go || !done || !mapping || !parent) return 1;
   auto* shared = static_cast<volatile long long*>(
       MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, kSharedCount * sizeof(long long)));
   HWND reader = CreateWindowExA(0, "STATIC", "PasteStepsReader", WS_OVERLAPPEDWINDOW, 0, 0, 200,
                                 100, nullptr, nullptr, nullptr, nullptr);
   if (!shared || !reader) return 1;
   for (;;) {
-    WaitPumping(go);
-    if (shared[kCommand] < 0) break;
+    if (!WaitPumping(go, parent) || shared[kCommand] < 0) break;
     long long times[3] = {0, 0, 0};
     size_t got = 0;
     long long at = Now();
@@ -339,8 +343,7 @@ int main(int argc, char** argv) {
   auto readThere = [&](size_t size) {
     shared[kCommand] = 1;
     SetEvent(go);
-    WaitPumping(done);
-    return static_cast<size_t>(shared[kGot]) == size;
+    return WaitPumping(done, child.hProcess) && static_cast<size_t>(shared[kGot]) == size;
   };
   for (int a = 2; a < argc; ++a) {
     const size_t size = std::strtoull(argv[a], nullptr, 10);
