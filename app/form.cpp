@@ -195,6 +195,12 @@ LRESULT CALLBACK MainWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
     case WM_SETFOCUS:
       PlaceFocusOnActivation(hwnd);
       return 0;
+    case WM_TIMER:
+      if (wParam == kRunTimerId) {
+        EndFastKeys(hwnd);
+        return 0;
+      }
+      break;
     case WM_RENDERFORMAT:
     case WM_RENDERALLFORMATS:
     case WM_DESTROYCLIPBOARD:

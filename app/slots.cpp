@@ -27,6 +27,27 @@ constexpr Slot kSlots[kSlotCount] = {
 #undef VANTREL_FAILED
 
 std::int32_t g_hotkeys[kSlotCount] = {};
+// Ctrl+F1-F10 are registered as well, while presses come close together.
+bool g_variantsHeld = false;
+
+// Windows keeps the events of one SendInput call together; Wine puts them into
+// the input stream one at a time, so a function key pressed while our Ctrl+V
+// goes in can arrive with our Ctrl down: as Ctrl+Fn, which is no hotkey, and
+// which the application in front gets instead (Ctrl+F4 closes its document).
+// That takes keys coming faster than they are handled: the previous Ctrl+V went
+// out moments ago, or this press reached us late. Then Ctrl+F1-F10 paste as
+// F1-F10 too, until no Ctrl+V has gone out for kRunGapMs. A lone press costs
+// nothing: registering ten keys takes about half a millisecond under Wine.
+void HoldControlVariantsIfKeysComeFast(DWORD pressedAt) {
+  if (g_variantsHeld) return;
+  if (!PastedWithin(kRunGapMs) && GetTickCount() - pressedAt < kLatePressMs) return;
+  const HWND main = GetWindowHandle(kMainForm, kMainWindow);
+  for (int i = 0; i < kSlotCount; ++i) {
+    if (g_hotkeys[i] != 0) RegisterControlVariant(main, g_hotkeys[i], kSlots[i].virtualKey);
+  }
+  g_variantsHeld = true;
+  SetTimer(main, kRunTimerId, kRunGapMs, nullptr);
+}
 
 }  // namespace
 
@@ -57,6 +78,8 @@ void PasteAction(EventRecord& record) {
     if (g_hotkeys[i] == id) slot = i;
   }
   if (slot < 0) return;
+  // When the key went down: the WM_HOTKEY being handled is the message taken last.
+  const auto pressedAt = static_cast<DWORD>(GetMessageTime());
   WaitForPreviousPaste(&HandleMessage);
   // A message another program sent meanwhile may have closed the window.
   if (!FindForm(kMainForm)) return;
@@ -71,6 +94,7 @@ void PasteAction(EventRecord& record) {
   // application would paste whatever was there before, another program's data.
   // Instead the user hears that this press did nothing, and can press again.
   if (written) {
+    HoldControlVariantsIfKeysComeFast(pressedAt);
     SimulateKeys(VK_CONTROL, 'V');
     NotePasteSent();
   } else {
@@ -78,8 +102,18 @@ void PasteAction(EventRecord& record) {
   }
 }
 
+void EndFastKeys(HWND main) {
+  if (!g_variantsHeld || PastedWithin(kRunGapMs)) return;
+  KillTimer(main, kRunTimerId);
+  for (int i = 0; i < kSlotCount; ++i) {
+    if (g_hotkeys[i] != 0) UnregisterControlVariant(main, g_hotkeys[i]);
+  }
+  g_variantsHeld = false;
+}
+
 void ResetSlotsForTesting() {
   for (auto& id : g_hotkeys) id = 0;
+  g_variantsHeld = false;
 }
 
 }  // namespace vantrel

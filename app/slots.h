@@ -23,7 +23,10 @@
 //     the clipboard with OfferClipboardText (desktop/clipboard.cpp), and only
 //     when that worked sends Ctrl+V with SimulateKeys (desktop/keystrokes.cpp)
 //     and notes it (NotePasteSent); otherwise it plays the warning sound
-//     (MessageBeep).
+//     (MessageBeep). When keys come fast it first registers Ctrl+F1-F10 too
+//     (RegisterControlVariant, desktop/hotkeys.cpp), for a key that may arrive
+//     while our Ctrl is down; EndFastKeys, on the main window's timer, gives
+//     them back.
 //  6. Back in HotkeyWindowProc, WM_HOTKEY goes on to MainWindowProc
 //     (app/form.cpp, internal) through CallWindowProcA. The system delivers
 //     the synthesised keys to the focused window afterwards.
@@ -56,6 +59,15 @@ std::int32_t SlotHotkey(int index);
 void SlotHotkeySetup(EventRecord& record);
 // Feedback-event handler of 标签1: args[0] is the hotkey identifier.
 void PasteAction(EventRecord& record);
+
+// While presses come close together, Ctrl+F1-F10 paste too (see slots.cpp); the
+// main window's timer kRunTimerId, every kRunGapMs, calls EndFastKeys, which
+// gives them back once no Ctrl+V has gone out for kRunGapMs.
+inline constexpr UINT_PTR kRunTimerId = 1;
+inline constexpr DWORD kRunGapMs = 250;
+// A press handled this long after its key went down counts as coming fast.
+inline constexpr DWORD kLatePressMs = 5;
+void EndFastKeys(HWND main);
 
 void ResetSlotsForTesting();
 

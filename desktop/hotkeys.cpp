@@ -17,15 +17,28 @@ WNDPROC g_savedProc = nullptr;
 // onto no other window.
 HWND g_subclassed = nullptr;
 
+// Whether an identifier is one this service handed out.
+bool HandedOut(std::uint32_t id) {
+  return id >= kFirstHotkeyId && id - kFirstHotkeyId < g_identifierCounter;
+}
+
 // The replacement window procedure: every WM_HOTKEY whose identifier this service
-// handed out becomes the hotkey notification to the receiver, and then goes on
-// to the window's own procedure like every other message.
+// handed out, or that of its Ctrl variant, becomes the hotkey notification to the
+// receiver, and then goes on to the window's own procedure like every other
+// message.
 LRESULT CALLBACK HotkeyWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_HOTKEY) {
     const auto id = static_cast<std::uint32_t>(wParam);
-    if (id >= kFirstHotkeyId && id - kFirstHotkeyId < g_identifierCounter) {
+    WPARAM notified = 0;
+    if (HandedOut(id)) {
+      notified = wParam;
+    } else if (id >= kControlVariantOffset && HandedOut(id - kControlVariantOffset) &&
+               g_identifierCounter <= kControlVariantOffset) {
+      notified = id - kControlVariantOffset;
+    }
+    if (notified) {
       VANTREL_PASTE_BEGIN();
-      SendMessageA(g_receiver, kFeedbackMessage, wParam, 0);
+      SendMessageA(g_receiver, kFeedbackMessage, notified, 0);
       VANTREL_PASTE_END();
     }
   }
@@ -67,6 +80,15 @@ std::int32_t RegisterHotkey(HWND window, HWND receiver, std::int32_t modifierCod
   ++g_identifierCounter;
   const int id = static_cast<int>(kFirstHotkeyId - 1 + g_identifierCounter);
   return RegisterHotKey(window, id, modifiers, key) ? id : 0;
+}
+
+bool RegisterControlVariant(HWND window, std::int32_t identifier, std::uint32_t key) {
+  return RegisterHotKey(window, identifier + static_cast<int>(kControlVariantOffset), MOD_CONTROL,
+                        key) != 0;
+}
+
+void UnregisterControlVariant(HWND window, std::int32_t identifier) {
+  UnregisterHotKey(window, identifier + static_cast<int>(kControlVariantOffset));
 }
 
 bool UnregisterHotkey(HWND window, std::int32_t identifier) {

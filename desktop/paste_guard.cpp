@@ -8,7 +8,8 @@ namespace {
 bool g_waitOn = true;
 // A Ctrl+V went out and the application has not asked for its text yet.
 bool g_unread = false;
-DWORD g_sentAt = 0;  // GetTickCount() of that Ctrl+V
+bool g_sent = false;  // a Ctrl+V went out, at
+DWORD g_sentAt = 0;   // GetTickCount() of the last one
 
 // Serves what other programs sent (their requests for the text among them),
 // hands on the user's input and paints; other posted messages, the next presses
@@ -42,8 +43,11 @@ void WaitForPreviousPaste(InputHandler handleInput) {
 
 void NotePasteSent() {
   g_unread = true;
+  g_sent = true;
   g_sentAt = GetTickCount();
 }
+
+bool PastedWithin(DWORD milliseconds) { return g_sent && GetTickCount() - g_sentAt < milliseconds; }
 
 bool HandleClipboardMessage(HWND hwnd, UINT message, WPARAM wParam) {
   switch (message) {
@@ -78,6 +82,7 @@ void ResetPasteGuardForTesting() {
   ResetClipboardForTesting();
   g_waitOn = true;
   g_unread = false;
+  g_sent = false;
   g_sentAt = 0;
 }
 

@@ -33,6 +33,8 @@ void WaitForPreviousPaste(InputHandler handleInput);
 // The Ctrl+V of a text offered with OfferClipboardText has just been sent: the
 // next press waits for it.
 void NotePasteSent();
+// Whether a Ctrl+V went out less than this long ago.
+bool PastedWithin(DWORD milliseconds);
 
 // WM_RENDERFORMAT, WM_RENDERALLFORMATS, WM_DESTROYCLIPBOARD and WM_DESTROY of the
 // window that owns the offered text. True when the message needs nothing more.

@@ -365,6 +365,10 @@ void Desktop::activate(HWND h) {
   });
 }
 
+void Desktop::pressBetweenNextInjectedEvents(BYTE vk) {
+  machine().keysBetweenInjected.push_back(vk);
+}
+
 void Desktop::holdHotkey(UINT modifiers, UINT vk) {
   machine().hotkeys.push_back(Hotkey{nullptr, 0, modifiers, vk, true});
 }

@@ -1,6 +1,7 @@
 // The keyboard of the simulated desktop: key state, hotkeys, key messages, the
 // US layout's characters, and injected input.
 #include <cstring>
+#include <utility>
 
 #include "sim/machine.h"
 
@@ -326,13 +327,18 @@ UINT WINAPI SendInput(UINT count, LPINPUT inputs, int size) {
     m.lastError = ERROR_INVALID_PARAMETER;
     return 0;
   }
-  // The events go into the input stream together: nothing else comes between them.
+  // The events go into the input stream together: nothing else comes between them,
+  // unless a test lets the user's keys in after the first, as Wine does.
   for (UINT i = 0; i < count; ++i) {
     if (inputs[i].type != INPUT_KEYBOARD) fail("SendInput: only keyboard input is modelled");
     const KEYBDINPUT& k = inputs[i].ki;
     m.injected.push_back(sim::InjectedKey{static_cast<BYTE>(k.wVk), k.dwFlags});
     if ((k.dwFlags & KEYEVENTF_UNICODE) || k.wVk == 0) continue;
     keyEvent(static_cast<BYTE>(k.wVk), (k.dwFlags & KEYEVENTF_KEYUP) != 0, true);
+    for (const BYTE vk : std::exchange(m.keysBetweenInjected, {})) {
+      keyEvent(vk, false, false);
+      keyEvent(vk, true, false);
+    }
   }
   return count;
 }

@@ -97,6 +97,13 @@ struct Posted {
   std::array<BYTE, 256> keys{};
 };
 
+struct Timer {
+  HWND hwnd = nullptr;
+  UINT_PTR id = 0;
+  DWORD period = 0;
+  DWORD due = 0;  // on the clock
+};
+
 struct Hotkey {
   HWND hwnd = nullptr;
   int id = 0;
@@ -194,6 +201,8 @@ struct Machine {
   std::deque<Posted> queue;
   bool quitPending = false;
   int quitCode = 0;
+  std::vector<Timer> timers;
+  DWORD lastMessageTime = 0;  // of the message GetMessageA or PeekMessageA took last
   // keyboard
   std::array<BYTE, 256> physical{};
   std::array<BYTE, 256> threadKeys{};
@@ -201,6 +210,9 @@ struct Machine {
   std::vector<InjectedKey> injected;
   std::vector<InjectedKey> otherProgramKeys;
   std::vector<InjectedKey> otherProgramHotkeys;
+  // Keys the user presses while the next SendInput call puts its events in, let
+  // in after its first event (a system that does not keep them together).
+  std::vector<BYTE> keysBetweenInjected;
   // The other program in front handles its keys at its own later step: a Ctrl+V
   // waiting there (when it is due on the clock), and what each one pasted.
   std::deque<DWORD> otherPastesDue;

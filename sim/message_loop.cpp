@@ -6,8 +6,16 @@
 // - GetMessageA waits for a message for the window (or its children), for the
 //   thread only (-1), or for any; with a range, only messages inside it. It
 //   returns 0 for WM_QUIT and -1 on error. Posted messages are served before
-//   input (keyboard) messages, whatever their order of arrival; WM_QUIT, from
-//   PostQuitMessage, comes only when nothing else is waiting.
+//   input (keyboard) messages, whatever their order of arrival; WM_TIMER of a
+//   due timer only after both, and WM_QUIT, from PostQuitMessage, only when
+//   nothing else is waiting.
+// - SetTimer on a window: WM_TIMER (id, 0) once the period has passed on the
+//   clock, made when the queue is looked at and nothing else is waiting, so a
+//   late timer brings one message, not a pile; the next is due a period after
+//   it was taken. SetTimer again with the same window and id starts the period
+//   anew. KillTimer, and the window's destruction, end it. A timer procedure
+//   or a timer without a window is not modelled.
+// - GetMessageTime is the time of the message taken last.
 // - TranslateMessage turns a key-down message into WM_CHAR/WM_SYSCHAR, posted
 //   so that the character is the next message taken.
 
@@ -77,6 +85,18 @@ bool takeMessage(MSG* msg, HWND filter, UINT min, UINT max, bool remove, bool al
     if (remove) {
       if (it->input) m.threadKeys = it->keys;
       m.queue.erase(it);
+      m.lastMessageTime = msg->time;
+    }
+    return true;
+  }
+  for (Timer& t : m.timers) {
+    if (t.due > m.clock) continue;
+    const Posted p{MSG{t.hwnd, WM_TIMER, t.id, 0, m.clock, POINT{0, 0}}};
+    if (!wanted(p)) continue;
+    *msg = p.msg;
+    if (remove) {
+      t.due = m.clock + t.period;
+      m.lastMessageTime = msg->time;
     }
     return true;
   }
@@ -158,7 +178,18 @@ BOOL WINAPI GetMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax) {
       return msg->message == WM_QUIT ? FALSE : TRUE;
     }
     if (m.idle.empty()) {
-      fail("the program would wait forever: GetMessageA found no message and no idle step is left");
+      if (m.timers.empty()) {
+        fail(
+            "the program would wait forever: GetMessageA found no message and no idle step is "
+            "left");
+      }
+      // Nothing else will happen: the program sleeps until its first timer is due.
+      const DWORD due =
+          std::min_element(m.timers.begin(), m.timers.end(), [](const Timer& a, const Timer& b) {
+            return a.due < b.due;
+          })->due;
+      m.clock = std::max(m.clock, due);
+      continue;
     }
     auto step = std::move(m.idle.front());
     m.idle.pop_front();
@@ -190,6 +221,38 @@ LRESULT WINAPI DispatchMessageA(const MSG* msg) {
   log("DispatchMessageA", {msg ? H(msg->hwnd) : 0, msg ? static_cast<intptr_t>(msg->message) : 0});
   M();
   return dispatchMessage(msg);
+}
+
+LONG WINAPI GetMessageTime() {
+  log("GetMessageTime", {});
+  return static_cast<LONG>(M().lastMessageTime);
+}
+
+UINT_PTR WINAPI SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC proc) {
+  log("SetTimer", {H(hwnd), static_cast<intptr_t>(id), elapse, proc ? 1 : 0});
+  Machine& m = M();
+  if (proc || !hwnd) fail("SetTimer: only a timer that posts WM_TIMER to a window is modelled");
+  Window* w = liveOrError(hwnd);
+  if (!w) return 0;
+  if (!w->ours) {
+    m.lastError = ERROR_ACCESS_DENIED;
+    return 0;
+  }
+  // Shorter periods are raised to USER_TIMER_MINIMUM.
+  const DWORD period = std::max<DWORD>(elapse, 10);
+  std::erase_if(m.timers, [&](const Timer& t) { return t.hwnd == hwnd && t.id == id; });
+  m.timers.push_back(Timer{hwnd, id, period, m.clock + period});
+  return 1;
+}
+
+BOOL WINAPI KillTimer(HWND hwnd, UINT_PTR id) {
+  log("KillTimer", {H(hwnd), static_cast<intptr_t>(id)});
+  Machine& m = M();
+  if (std::erase_if(m.timers, [&](const Timer& t) { return t.hwnd == hwnd && t.id == id; })) {
+    return TRUE;
+  }
+  m.lastError = ERROR_INVALID_PARAMETER;
+  return FALSE;
 }
 
 void WINAPI PostQuitMessage(int exitCode) {

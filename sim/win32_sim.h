@@ -88,6 +88,7 @@ typedef vtsim_pen_tag* HPEN;
 typedef vtsim_bitmap_tag* HBITMAP;
 
 typedef LRESULT(CALLBACK* WNDPROC)(HWND, UINT, WPARAM, LPARAM);
+typedef void(CALLBACK* TIMERPROC)(HWND, UINT, UINT_PTR, DWORD);
 
 // ---------------------------------------------------------------------------
 // Structures.
@@ -988,6 +989,9 @@ BOOL WINAPI PeekMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, U
 BOOL WINAPI TranslateMessage(const MSG* msg);
 LRESULT WINAPI DispatchMessageA(const MSG* msg);
 void WINAPI PostQuitMessage(int exitCode);
+LONG WINAPI GetMessageTime();
+UINT_PTR WINAPI SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC proc);
+BOOL WINAPI KillTimer(HWND hwnd, UINT_PTR id);
 
 // Activation, focus, keyboard.
 HWND WINAPI GetFocus();

@@ -100,6 +100,7 @@ void forget(Window* w) {
   if (m.foreground == h) m.foreground = nullptr;
   std::erase_if(m.queue, [h](const Posted& p) { return p.msg.hwnd == h; });
   std::erase_if(m.hotkeys, [h](const Hotkey& k) { return !k.otherProgram && k.hwnd == h; });
+  std::erase_if(m.timers, [h](const Timer& t) { return t.hwnd == h; });
   if (m.clipOwner == h) m.clipOwner = nullptr;
   if (m.clipOpener == Machine::Opener::Program && m.clipOpenWindow == h) m.clipOpenWindow = nullptr;
 }
@@ -155,6 +156,7 @@ void endProcessWindows() {
   m.queue.clear();
   m.quitPending = false;
   std::erase_if(m.hotkeys, [](const Hotkey& k) { return !k.otherProgram; });
+  m.timers.clear();
   if (m.clipOpener == Machine::Opener::Program) {
     m.clipOpener = Machine::Opener::None;
     m.clipOpenWindow = nullptr;

@@ -50,14 +50,23 @@ TEST_F(HotkeyServiceTest, ForwardsOnlyIdentifiersItHandedOutAndPassesEverythingO
     HWND window = MakeRecorder();
     HWND receiver = MakeRecorder();
     for (int i = 0; i < 10; ++i) RegisterHotkey(window, receiver, 0, VK_F1 + i);
+    constexpr WPARAM kVariant = kControlVariantOffset;
     const struct {
       WPARAM id;
-      bool notified;
-    } table[] = {{33000, false},     {33001, true},
-                 {33003, true},  // refused, but in range: posted by anyone, still notified
-                 {33010, true},      {33011, false},
-                 {0, false},         {static_cast<WPARAM>(-1), false},
-                 {0xFFFFFFFF, false}};
+      WPARAM notifiedAs;  // 0: not notified
+    } table[] = {{33000, 0},
+                 {33001, 33001},
+                 {33003, 33003},  // refused, but in range: posted by anyone, still notified
+                 {33010, 33010},
+                 {33011, 0},
+                 // A Ctrl variant is notified as the hotkey it stands for.
+                 {kVariant + 33001, 33001},
+                 {kVariant + 33010, 33010},
+                 {kVariant + 33000, 0},
+                 {kVariant + 33011, 0},
+                 {0, 0},
+                 {static_cast<WPARAM>(-1), 0},
+                 {0xFFFFFFFF, 0}};
     for (const auto& row : table) {
       g_received.clear();
       LRESULT answer = SendMessageA(window, WM_HOTKEY, row.id, 0x00700000);
@@ -69,9 +78,9 @@ TEST_F(HotkeyServiceTest, ForwardsOnlyIdentifiersItHandedOutAndPassesEverythingO
       EXPECT_EQ(own[0].wParam, row.id);
       EXPECT_EQ(own[0].lParam, 0x00700000);
       std::vector<Received> sent = ReceivedBy(receiver, kFeedbackMessage);
-      ASSERT_EQ(sent.size(), row.notified ? 1u : 0u);
-      if (row.notified) {
-        EXPECT_EQ(sent[0].wParam, row.id);
+      ASSERT_EQ(sent.size(), row.notifiedAs ? 1u : 0u);
+      if (row.notifiedAs) {
+        EXPECT_EQ(sent[0].wParam, row.notifiedAs);
         EXPECT_EQ(sent[0].lParam, 0);
       }
     }

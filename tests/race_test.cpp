@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/slots.h"
 #include "desktop/paste_guard.h"
 #include "desktop/win32.h"
 #include "program_fixture.h"
@@ -67,6 +68,66 @@ INSTANTIATE_TEST_SUITE_P(Race, BurstTest,
                              // application got to the first Ctrl+V: the last text, three times.
                              BurstCase{"NotWaiting", false, {"three", "three", "three"}}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The user presses F2 while the Ctrl+V of F3 goes in, and the system lets it in
+// between its events, as Wine does: with our Ctrl down it is Ctrl+F2.
+struct BetweenCase {
+  const char* name;
+  bool afterF1;          // F1 was pasted moments before
+  DWORD late;            // F3 is handled this long after its key went down
+  bool ctrlF2Elsewhere;  // another program holds Ctrl+F2
+  Pastes pasted;
+  bool f2ReachesApplication;
+};
+
+class BetweenTest : public RaceTest, public ::testing::WithParamInterface<BetweenCase> {};
+
+TEST_P(BetweenTest, AKeyBetweenTheEventsOfACtrlVPastesWhenKeysComeFast) {
+  const BetweenCase& c = GetParam();
+  if (c.ctrlF2Elsewhere) desk.holdHotkey(MOD_CONTROL, VK_F2);
+  PressInOneBurst(c.afterF1 ? std::vector<BYTE>{VK_F1} : std::vector<BYTE>{});
+  desk.onIdle([&] {
+    desk.pressBetweenNextInjectedEvents(VK_F2);
+    desk.press(VK_F3);
+    desk.advance(c.late);
+  });
+  ThenClose([&] {
+    EXPECT_EQ(desk.pastesOfOtherProgram(), c.pasted);
+    bool f2 = false;
+    for (const sim::InjectedKey& key : desk.keysReceivedByOtherProgram()) {
+      f2 = f2 || (key.vk == VK_F2 && key.flags == 0);
+    }
+    EXPECT_EQ(f2, c.f2ReachesApplication);
+  });
+  EXPECT_EQ(Run(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Race, BetweenTest,
+    ::testing::Values(
+        // Keys that do not come fast: Ctrl+F2 is left to the application.
+        BetweenCase{"LonePress", false, 0, false, {"three"}, true},
+        BetweenCase{"LonePressHandledLate", false, kLatePressMs, false, {"three", "two"}, false},
+        BetweenCase{"PressAfterAPaste", true, 0, false, {"one", "three", "two"}, false},
+        // What another program holds stays theirs; the other keys still paste.
+        BetweenCase{"CtrlF2HeldElsewhere", true, 0, true, {"one", "three"}, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RaceTest, CtrlFunctionKeysAreGivenBackWhenKeysStopComingFast) {
+  PressInOneBurst({VK_F1, VK_F3});
+  desk.onIdle([&] { desk.press({VK_CONTROL, VK_F2}); });  // within the run: pastes
+  desk.onIdle([&] { desk.advance(2 * kRunGapMs); });      // the run is over
+  desk.onIdle([&] { desk.press({VK_CONTROL, VK_F2}); });  // the application's own
+  ThenClose([&] {
+    EXPECT_EQ(desk.pastesOfOtherProgram(), (Pastes{"one", "three", "two"}));
+    int f2 = 0;
+    for (const sim::InjectedKey& key : desk.keysReceivedByOtherProgram()) {
+      f2 += key.vk == VK_F2 && key.flags == 0;
+    }
+    EXPECT_EQ(f2, 1);
+  });
+  EXPECT_EQ(Run(), 0);
+}
 
 TEST_F(RaceTest, ASlowReaderStillGetsEveryTextInOrder) {
   desk.otherProgramReadsAfter(kReadPatienceMs - 100);

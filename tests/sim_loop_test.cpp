@@ -1,5 +1,5 @@
-// The simulated message queue and process: posted before input, quit rules, idle steps, failures,
-// exit codes, and the characters TranslateMessage makes.
+// The simulated message queue and process: posted before input, quit rules, timers, idle steps,
+// failures, exit codes, and the characters TranslateMessage makes.
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -53,6 +53,35 @@ TEST_F(MessageLoop, PostedMessagesAreTakenBeforeKeyboardInputThatCameEarlier) {
   desk.press('Q');
   PostMessageA(a, WM_USER, 0, 0);
   EXPECT_EQ(Drain(), (std::vector<UINT>{WM_USER, WM_KEYDOWN, WM_KEYUP}));
+}
+
+TEST_F(MessageLoop, ATimerComesAfterEverythingElseOnceHoweverLateAndUntilKilled) {
+  HWND a = MakeTopLevel("A");
+  ASSERT_NE(SetTimer(a, 5, 100, nullptr), 0u);
+  desk.advance(99);
+  EXPECT_TRUE(Drain().empty());
+  desk.advance(251);  // more than two periods late
+  PostMessageA(a, WM_USER, 0, 0);
+  EXPECT_EQ(Drain(), (std::vector<UINT>{WM_USER, WM_TIMER}));
+  EXPECT_EQ(static_cast<DWORD>(GetMessageTime()), desk.now());
+  // The next one is due a period after this one was taken; with nothing else to
+  // do, GetMessageA sleeps until then.
+  const DWORD taken = desk.now();
+  MSG msg;
+  ASSERT_EQ(GetMessageA(&msg, nullptr, 0, 0), TRUE);
+  EXPECT_EQ(msg.message, static_cast<UINT>(WM_TIMER));
+  EXPECT_EQ(msg.hwnd, a);
+  EXPECT_EQ(msg.wParam, 5u);
+  EXPECT_EQ(desk.now() - taken, 100u);
+  // Set again, the period starts anew.
+  desk.advance(60);
+  SetTimer(a, 5, 100, nullptr);
+  desk.advance(60);
+  EXPECT_TRUE(Drain().empty());
+  EXPECT_TRUE(KillTimer(a, 5));
+  desk.advance(500);
+  EXPECT_TRUE(Drain().empty());
+  EXPECT_FALSE(KillTimer(a, 5));
 }
 
 TEST_F(MessageLoop, AThreadMessageIsDispatchedNowhere) {
