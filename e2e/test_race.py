@@ -112,11 +112,6 @@ class RaceDesk:
         return score(order, pastes), pastes, ["F%d" % n for n in swallowed]
 
 
-def is_subsequence(short, long):
-    it = iter(long)
-    return all(any(x == y for y in it) for x in short)
-
-
 def measure(desk, presses, loaded, seed=11):
     """{pace: (lost, wrong, extra, lost with Ctrl held)} for one load."""
     race = RaceDesk(desk)
@@ -144,19 +139,12 @@ class Race(harness.DesktopTest):
                              wrong, extra))
                     self.assertEqual((wrong, extra), (0, 0), "no paste of another box, none twice")
                     if delay >= 12:
-                        # Every press is pasted, in order, but for a key that came
-                        # in between the events of a Ctrl+V: Wine puts the events
-                        # of one SendInput call into the input stream one by one.
+                        # Every press is pasted, in order.
                         busy = sum(1 for status, _ in pastes if status != "ok")
-                        self.assertEqual(lost, len(swallowed),
-                                         "every press that was a hotkey pasted: %d pastes of %d "
-                                         "presses, %d of them found no text or a busy clipboard"
-                                         % (len(pastes), len(order), busy))
-                        self.assertTrue(all(status == "ok" for status, _ in pastes))
-                        self.assertTrue(is_subsequence([TOKENS[k] for k in swallowed],
-                                                       [TOKENS[k] for k in order]))
-                        self.assertTrue(is_subsequence([text for _, text in pastes],
-                                                       [TOKENS[k] for k in order]), "in order")
+                        self.assertEqual((lost, swallowed), (0, []),
+                                         "every press pasted: %d pastes of %d presses, %d of them "
+                                         "found no text or a busy clipboard; presses that came "
+                                         "with Ctrl held: %s" % (len(pastes), len(order), busy, swallowed))
         self.assertIsNone(race.proc.poll(), "Vantrel keeps running")
         self.desk.inspect("close")
         self.assertEqual(self.desk.wait_exit(race.proc), 0)

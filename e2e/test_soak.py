@@ -1,8 +1,7 @@
 #!/usr/bin/env python3
 """A thousand function-key presses, as fast as xdotool sends them, into our
-receiver: every paste arrives whole and in the order of the keys (a key that
-came in between the events of a Ctrl+V is counted, and shown to be that
-press), nothing else is typed, Vantrel keeps running, and its memory after the run is what it was
+receiver: every paste arrives whole and in the order of the keys, nothing else
+is typed, Vantrel keeps running, and its memory after the run is what it was
 before (a text copy, a clipboard block or a key state kept per press would add
 up to megabytes)."""
 
@@ -59,10 +58,10 @@ class Soak(harness.DesktopTest):
         receiver.wait_paste(WARM_UP)
         before = resident_kb(proc.pid)
 
-        # One xdotool run, at its own pace: a key every 12 ms. Every press is
-        # either pasted or reaches the receiver as a key with Ctrl held: under
-        # Wine a key can come in between the events of one SendInput call, and
-        # then it is Ctrl+Fn, not the hotkey.
+        # One xdotool run, at its own pace: a key every 12 ms. A press that came
+        # while Vantrel's Ctrl was down would reach the receiver as Ctrl+Fn
+        # instead (under Wine a key can come in between the events of one
+        # SendInput call): counted too, so that it fails at once.
         self.desk.x("xdotool", "key", *order, timeout=300)
         wait_until(lambda: len(receiver.pastes()) + len(swallowed(receiver)) >= WARM_UP + PRESSES,
                    "%d pastes in the receiver" % (WARM_UP + PRESSES), timeout=180, interval=0.5)
@@ -71,26 +70,16 @@ class Soak(harness.DesktopTest):
 
         records = receiver.records()
         pastes = [r[1:] for r in records if r[0] == "paste"]
-        lost = swallowed(receiver)
-        self.assertEqual(len(pastes) + len(lost), WARM_UP + PRESSES)
-        # Press by press: its own text is the next paste, or it is the next key
-        # that came with Ctrl held.
-        pasted, held = iter(pastes), iter(lost)
-        next_paste, next_held = next(pasted, None), next(held, None)
-        for n, key in enumerate(warm_up + order, 1):
-            if next_paste == ("ok", texts[key]):
-                next_paste = next(pasted, None)
-            elif next_held == key:
-                next_held = next(held, None)
-            else:
-                status, got = next_paste or ("none", b"")
-                self.fail("press %d of %s: %s, %d bytes, %r..." % (n, key, status, len(got), got[:20]))
+        self.assertEqual(swallowed(receiver), [], "every press a hotkey, none with Ctrl held")
+        self.assertEqual(len(pastes), WARM_UP + PRESSES)
+        for n, (key, (status, got)) in enumerate(zip(warm_up + order, pastes), 1):
+            if (status, got) != ("ok", texts[key]):
+                self.fail("paste %d of %s: %s, %d bytes, %r..." % (n, key, status, len(got), got[:20]))
         self.assertEqual([r for r in records if r[0] == "char" and r[1] != 0x16], [],
                          "nothing typed but the Ctrl+V of each paste")
 
-        print("soak: %d presses, %d pasted, %d bytes; %d came with Ctrl held; memory %d KB before, "
-              "%d KB after" % (PRESSES, len(pastes) - WARM_UP, sum(len(texts[k]) for k in order),
-                               len(lost), before, after))
+        print("soak: %d presses, %d pasted, %d bytes; memory %d KB before, %d KB after"
+              % (PRESSES, len(pastes) - WARM_UP, sum(len(texts[k]) for k in order), before, after))
         with open(os.path.join(harness.OUT_DIR, "soak.txt"), "w") as f:
             f.write("pastes %d\nbytes %d\nrss_anon_kb_before %d\nrss_anon_kb_after %d\n"
                     % (PRESSES, sum(len(texts[k]) for k in order), before, after))
