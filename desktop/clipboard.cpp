@@ -33,15 +33,15 @@ class OpenClipboardScope {
  public:
   // A window of ours that is gone would only make the open fail, so it counts
   // as none.
-  explicit OpenClipboardScope(HWND owner) {
-    if (owner && !IsWindow(owner)) owner = nullptr;
+  explicit OpenClipboardScope(HWND owner) : owner_(owner) {
+    if (owner_ && !IsWindow(owner_)) owner_ = nullptr;
     // The wait is measured, not counted: a Sleep lasts at least one timer tick
     // (~15.6 ms by default), so nine pauses of 10 ms froze the window for ~140 ms
     // instead of ~90. The tick counter is as coarse, which keeps the bound within
     // a tick.
     const DWORD start = GetTickCount();
     for (;;) {
-      open_ = OpenClipboard(owner) != 0;
+      open_ = OpenClipboard(owner_) != 0;
       if (open_ || GetTickCount() - start >= kOpenPatienceMs) break;
       Sleep(kRetryPauseMs);
     }
@@ -52,8 +52,11 @@ class OpenClipboardScope {
   OpenClipboardScope(const OpenClipboardScope&) = delete;
   OpenClipboardScope& operator=(const OpenClipboardScope&) = delete;
   bool open() const { return open_; }
+  // The window it was opened with: EmptyClipboard makes that window the owner.
+  HWND owner() const { return owner_; }
 
  private:
+  HWND owner_;
   bool open_ = false;
 };
 
@@ -100,15 +103,14 @@ bool OfferClipboardText(HWND owner, const char* text, std::size_t length) {
   {
     OpenClipboardScope clipboard(owner);
     if (!clipboard.open()) return false;
-    // Emptying tells the previous owner (we may be it) with WM_DESTROYCLIPBOARD,
-    // which drops the previous promise.
-    EmptyClipboard();
+    // Only an owner can keep a promise. Emptying makes the window we opened with
+    // the owner, and tells the previous one (we may be it) with
+    // WM_DESTROYCLIPBOARD, which drops the previous promise.
+    if (!clipboard.owner() || !EmptyClipboard()) return false;
     // SetClipboardData answers NULL for a promise whether or not it took it: what
     // the clipboard holds afterwards tells.
     SetClipboardData(CF_TEXT, nullptr);
-    if (!owner || GetClipboardOwner() != owner || !IsClipboardFormatAvailable(CF_TEXT)) {
-      return false;
-    }
+    if (!IsClipboardFormatAvailable(CF_TEXT)) return false;
   }
   DropOfferedText();
   g_offered = block.release();

@@ -92,6 +92,34 @@ TEST(SetClipboardText, AnOwnerThatIsGoneCountsAsNone) {
   EXPECT_EQ(desk.memoryFaults(), 0);
 }
 
+// Only an owner can keep a promise: offered without a live window, the text is
+// refused before the clipboard is emptied, whether or not the system would take a
+// promise nobody owns.
+TEST(OfferClipboardText, WithoutAnOwnerNothingIsPromisedAndNothingIsEmptied) {
+  for (const bool strict : {true, false}) {
+    for (const bool gone : {true, false}) {
+      SCOPED_TRACE(std::string(strict ? "strict" : "lenient") + (gone ? ", gone" : ", none"));
+      sim::Desktop desk;
+      desk.setStrictNullOwnerClipboard(strict);
+      desk.otherProgramSetsClipboardText("before");
+      bool ok = true;
+      RunAsProcess(desk, [&] {
+        HWND owner = nullptr;
+        if (gone) {
+          owner = MakeRecorder();
+          DestroyWindow(owner);
+        }
+        ok = OfferClipboardText(owner, "text", 4);
+      });
+      EXPECT_FALSE(ok);
+      EXPECT_EQ(desk.clipboardText(), "before");
+      EXPECT_FALSE(desk.clipboardOpen());
+      EXPECT_EQ(desk.liveProgramBlocks(), 0);
+      EXPECT_EQ(desk.memoryFaults(), 0);
+    }
+  }
+}
+
 // Another program holds the clipboard; the wait for it is bounded in time, not in
 // tries, however coarse the system's timer is.
 struct WaitCase {
