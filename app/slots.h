@@ -65,7 +65,9 @@ void PasteAction(EventRecord& record);
 // gives them back once no Ctrl+V has gone out for kRunGapMs.
 inline constexpr UINT_PTR kRunTimerId = 1;
 inline constexpr DWORD kRunGapMs = 250;
-// A press handled this long after its key went down counts as coming fast.
+// A press handled this long after its key went down counts as coming fast. With
+// the system timer's default tick (~15.6 ms) a prompt press can count as late by
+// one tick; it then only registers the keys sooner.
 inline constexpr DWORD kLatePressMs = 5;
 void EndFastKeys(HWND main);
 

@@ -348,9 +348,11 @@ class WineDesktop:
         return self.start("vantrel.exe", *args, log=os.path.join(OUT_DIR, self.name + ".log"))
 
     def inspect(self, *args, check=True, timeout=60):
+        # With Wine's error messages on: they are shown only when it fails, and
+        # then say why (a failure inside Wine exits with no word of its own).
         result = subprocess.run([WINE, os.path.join(EXE_DIR, "inspect.exe")] + list(args),
-                                env=self.env, stdin=subprocess.DEVNULL, capture_output=True,
-                                timeout=timeout)
+                                env=dict(self.env, WINEDEBUG="err+all,fixme-all"),
+                                stdin=subprocess.DEVNULL, capture_output=True, timeout=timeout)
         if check and result.returncode != 0:
             raise AssertionError("inspect.exe %s: exit %d: %s" % (
                 " ".join(args), result.returncode, result.stderr.decode(errors="replace").strip()))
