@@ -265,7 +265,7 @@ def paste_wine_rows(paste, steps):
 
 
 PROMISE_PRESS = ["GlobalAlloc(ZEROINIT)+copy", "OpenClipboard", "EmptyClipboard",
-                 "SetClipboardData(NULL)", "GetClipboardOwner+IsClipboardFormatAvailable",
+                 "SetClipboardData(NULL)", "IsClipboardFormatAvailable",
                  "CloseClipboard"]
 
 

@@ -86,7 +86,7 @@ const char* const kPromiseNames[kPromiseSteps] = {
     "promise:OpenClipboard",
     "promise:EmptyClipboard",
     "promise:SetClipboardData(NULL)",
-    "promise:GetClipboardOwner+IsClipboardFormatAvailable",
+    "promise:IsClipboardFormatAvailable",
     "promise:CloseClipboard",
     "promise:reader:OpenClipboard",
     "promise:reader:GetClipboardData",
@@ -147,11 +147,12 @@ bool Promise(HWND hwnd, const Press& press) {
     if (block) GlobalFree(block);
     return false;
   }
-  EmptyClipboard();
+  // Opened with our window, a successful EmptyClipboard makes it the owner.
+  const bool owned = EmptyClipboard() != 0;
   step(2);
   SetClipboardData(CF_TEXT, nullptr);
   step(3);
-  const bool promised = block && GetClipboardOwner() == hwnd && IsClipboardFormatAvailable(CF_TEXT);
+  const bool promised = block && owned && IsClipboardFormatAvailable(CF_TEXT);
   step(4);
   CloseClipboard();
   step(5);
