@@ -89,7 +89,7 @@ class Copy:
 
 def _start(desk, exe, extra_env, args):
     env = dict(desk.env, VANTREL_MARKS="1", **(extra_env or {}))
-    proc = subprocess.Popen([harness.WINE, os.path.join(TIMING_DIR, exe)] + list(args), env=env,
+    proc = subprocess.Popen(harness.WINE_COMMAND + [os.path.join(TIMING_DIR, exe)] + list(args), env=env,
                             stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                             stderr=subprocess.DEVNULL, preexec_fn=harness._die_with_parent)
     desk.procs.append(proc)

@@ -154,7 +154,7 @@ def fill(desk, exes, text):
         window_class, box = BOXES[exe]
         boxes += [window_class, str(box)]
     result = subprocess.run(
-        [harness.WINE, os.path.join(harness.EXE_DIR, "filltext.exe"), winpath(path)] + boxes,
+        harness.WINE_COMMAND + [os.path.join(harness.EXE_DIR, "filltext.exe"), winpath(path)] + boxes,
         env=desk.env, stdin=subprocess.DEVNULL, capture_output=True, timeout=900)
     if result.returncode != 0:
         raise RuntimeError("could not put %d bytes into the boxes of %s: %s" % (
@@ -223,7 +223,7 @@ def paste_steps(desk, sizes, repeat):
     """pastesteps.exe: {size: {call: median ns}}, the calls of the paste by
     promise among them ("promise:...", "ready:...")."""
     result = subprocess.run(
-        [harness.WINE, os.path.join(harness.EXE_DIR, "pastesteps.exe"), str(repeat)]
+        harness.WINE_COMMAND + [os.path.join(harness.EXE_DIR, "pastesteps.exe"), str(repeat)]
         + [str(n) for n in sizes], env=desk.env, stdin=subprocess.DEVNULL,
         capture_output=True, timeout=1800, check=True)
     out = {}

@@ -23,6 +23,12 @@ import unittest
 
 WINE = "/usr/lib/wine/wine64"
 WINESERVER = "/usr/lib/wine/wineserver"
+# How every Windows program here is started: with the address space laid out
+# the same way each time. With it laid out at random, about one start in
+# several thousand fails before the program's first line ("wine: failed to
+# map the shared user data: c0000018", exit code 1): something else already
+# sits where Wine puts the page every process shares with the system.
+WINE_COMMAND = ["setarch", os.uname().machine, "--addr-no-randomize", WINE]
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 EXE_DIR = os.environ.get("VANTREL_WIN64_DIR", os.path.join(ROOT, "build", "win64"))
@@ -272,7 +278,7 @@ class WineDesktop:
         # Daemons inherit the output of whoever starts them: start them with
         # nothing attached, so that no later capture is held open by them.
         self._quiet([WINESERVER, "-p"])
-        self._quiet([WINE, "cmd", "/c", "exit", "0"], timeout=START_TIMEOUT + 60)
+        self._quiet(WINE_COMMAND + ["cmd", "/c", "exit", "0"], timeout=START_TIMEOUT + 60)
 
     def _start_xvfb(self):
         read_fd, write_fd = os.pipe()
@@ -336,7 +342,7 @@ class WineDesktop:
         (its pid is also the X windows' _NET_WM_PID)."""
         out = open(log or os.devnull, "ab")
         try:
-            proc = subprocess.Popen([WINE, os.path.join(EXE_DIR, exe)] + list(args), env=self.env,
+            proc = subprocess.Popen(WINE_COMMAND + [os.path.join(EXE_DIR, exe)] + list(args), env=self.env,
                                     stdin=subprocess.DEVNULL, stdout=out, stderr=out,
                                     preexec_fn=_die_with_parent)
         finally:
@@ -350,7 +356,7 @@ class WineDesktop:
     def inspect(self, *args, check=True, timeout=60):
         # With Wine's error messages on: they are shown only when it fails, and
         # then say why (a failure inside Wine exits with no word of its own).
-        result = subprocess.run([WINE, os.path.join(EXE_DIR, "inspect.exe")] + list(args),
+        result = subprocess.run(WINE_COMMAND + [os.path.join(EXE_DIR, "inspect.exe")] + list(args),
                                 env=dict(self.env, WINEDEBUG="err+all,fixme-all"),
                                 stdin=subprocess.DEVNULL, capture_output=True, timeout=timeout)
         if check and result.returncode != 0:

@@ -34,7 +34,7 @@ def say(text):
 
 
 def reg(*args):
-    return [harness.WINE, "reg"] + list(args)
+    return harness.WINE_COMMAND + ["reg"] + list(args)
 
 
 def on_users_display():
@@ -47,12 +47,12 @@ def on_users_display():
     else:
         say("Starting Wine (prefix %s)" % harness.PREFIX)
     subprocess.run([harness.WINESERVER, "-p"], **quiet)
-    subprocess.run([harness.WINE, "cmd", "/c", "exit", "0"], **quiet)
+    subprocess.run(harness.WINE_COMMAND + ["cmd", "/c", "exit", "0"], **quiet)
     # The window manager of this display draws the frames: no virtual desktop.
     subprocess.run(reg("delete", EXPLORER_KEY, "/v", "Desktop", "/f"), **quiet)
     print("Starting Vantrel on %s; close its window to finish." % env["DISPLAY"], flush=True)
     try:
-        return subprocess.run([harness.WINE, os.path.join(harness.EXE_DIR, "vantrel.exe")],
+        return subprocess.run(harness.WINE_COMMAND + [os.path.join(harness.EXE_DIR, "vantrel.exe")],
                               env=env).returncode
     finally:
         subprocess.run([harness.WINESERVER, "-k"], **quiet)

@@ -65,8 +65,8 @@ class Hostile(harness.DesktopTest):
 
         report = self.desk.path("hostile.report")
         result = subprocess.run(
-            [harness.WINE, os.path.join(harness.EXE_DIR, "hostile.exe"), harness.winpath(report),
-             SEED, ROUNDS] + HELD_IDS,
+            harness.WINE_COMMAND + [os.path.join(harness.EXE_DIR, "hostile.exe"),
+                                    harness.winpath(report), SEED, ROUNDS] + HELD_IDS,
             env=self.desk.env, stdin=subprocess.DEVNULL, capture_output=True, timeout=300)
         with open(report) as f:
             lines = f.read().splitlines()

@@ -20,6 +20,7 @@
 //   so that the character is the next message taken.
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "sim/machine.h"
@@ -178,17 +179,18 @@ BOOL WINAPI GetMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax) {
       return msg->message == WM_QUIT ? FALSE : TRUE;
     }
     if (m.idle.empty()) {
-      if (m.timers.empty()) {
+      // Nothing else will happen: the program sleeps until a timer falls due (one
+      // that is due already was not for this call).
+      std::optional<DWORD> next;
+      for (const Timer& t : m.timers) {
+        if (t.due > m.clock && (!next || t.due < *next)) next = t.due;
+      }
+      if (!next) {
         fail(
             "the program would wait forever: GetMessageA found no message and no idle step is "
             "left");
       }
-      // Nothing else will happen: the program sleeps until its first timer is due.
-      const DWORD due =
-          std::min_element(m.timers.begin(), m.timers.end(), [](const Timer& a, const Timer& b) {
-            return a.due < b.due;
-          })->due;
-      m.clock = std::max(m.clock, due);
+      m.clock = *next;
       continue;
     }
     auto step = std::move(m.idle.front());

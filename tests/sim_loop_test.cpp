@@ -84,6 +84,19 @@ TEST_F(MessageLoop, ATimerComesAfterEverythingElseOnceHoweverLateAndUntilKilled)
   EXPECT_FALSE(KillTimer(a, 5));
 }
 
+TEST_F(MessageLoop, ATimerForAnotherWindowDoesNotKeepAWaitGoing) {
+  HWND a = MakeTopLevel("A");
+  HWND b = MakeTopLevel("B");
+  SetTimer(a, 1, 100, nullptr);
+  MSG msg;
+  try {
+    GetMessageA(&msg, b, 0, 0);
+    FAIL() << "GetMessageA returned";
+  } catch (const sim::Failure& e) {
+    EXPECT_NE(e.what().find("wait forever"), std::string::npos) << e.what();
+  }
+}
+
 TEST_F(MessageLoop, AThreadMessageIsDispatchedNowhere) {
   HWND a = MakeTopLevel("A");
   PostMessageA(nullptr, WM_USER, 1, 2);
