@@ -37,6 +37,15 @@ class RaceTest : public ProgramTest {
     return n;
   }
 
+  // How often the other program got F2 going down as a key of its own.
+  int F2sReceivedByOtherProgram() const {
+    int n = 0;
+    for (const sim::InjectedKey& key : desk.keysReceivedByOtherProgram()) {
+      n += key.vk == VK_F2 && key.flags == 0;
+    }
+    return n;
+  }
+
   HWND other_ = nullptr;
 };
 
@@ -93,11 +102,7 @@ TEST_P(BetweenTest, AKeyBetweenTheEventsOfACtrlVPastesWhenKeysComeFast) {
   });
   ThenClose([&] {
     EXPECT_EQ(desk.pastesOfOtherProgram(), c.pasted);
-    bool f2 = false;
-    for (const sim::InjectedKey& key : desk.keysReceivedByOtherProgram()) {
-      f2 = f2 || (key.vk == VK_F2 && key.flags == 0);
-    }
-    EXPECT_EQ(f2, c.f2ReachesApplication);
+    EXPECT_EQ(F2sReceivedByOtherProgram(), c.f2ReachesApplication ? 1 : 0);
   });
   EXPECT_EQ(Run(), 0);
 }
@@ -120,11 +125,7 @@ TEST_F(RaceTest, CtrlFunctionKeysAreGivenBackWhenKeysStopComingFast) {
   desk.onIdle([&] { desk.press({VK_CONTROL, VK_F2}); });  // the application's own
   ThenClose([&] {
     EXPECT_EQ(desk.pastesOfOtherProgram(), (Pastes{"one", "three", "two"}));
-    int f2 = 0;
-    for (const sim::InjectedKey& key : desk.keysReceivedByOtherProgram()) {
-      f2 += key.vk == VK_F2 && key.flags == 0;
-    }
-    EXPECT_EQ(f2, 1);
+    EXPECT_EQ(F2sReceivedByOtherProgram(), 1);
   });
   EXPECT_EQ(Run(), 0);
 }
