@@ -9,6 +9,17 @@
 
 namespace sim::detail {
 
+std::u16string unicodeOf(const char* data, std::size_t size) {
+  std::u16string out;
+  const auto* p = reinterpret_cast<const unsigned char*>(data);
+  for (std::size_t i = 0; i + 1 < size; i += 2) {
+    const auto c = static_cast<char16_t>(p[i] | (p[i + 1] << 8));
+    if (c == 0) break;
+    out.push_back(c);
+  }
+  return out;
+}
+
 HGLOBAL blockHandle(std::size_t index) { return reinterpret_cast<HGLOBAL>(kBlockBase + index * 8); }
 
 Block* blockOf(HGLOBAL h) {
@@ -82,6 +93,7 @@ bool openClipboard(HWND hwnd) {
   }
   m.clipOpener = Machine::Opener::Program;
   m.clipOpenWindow = hwnd;
+  m.clipWrittenSinceOpen = false;
   return true;
 }
 
@@ -91,6 +103,7 @@ bool closeClipboard() {
     m.lastError = ERROR_CLIPBOARD_NOT_OPEN;
     return false;
   }
+  m.clipLanguage = m.options.keyboardLanguage;
   m.clipOpener = Machine::Opener::None;
   m.clipOpenWindow = nullptr;
   return true;
@@ -112,54 +125,82 @@ std::vector<char> bytesOf(int block) {
   return std::vector<char>(b.data.get(), b.data.get() + b.size);
 }
 
-// CF_TEXT, CF_OEMTEXT and CF_UNICODETEXT stand in for each other. The text
-// conversions here cover ASCII; other bytes go through unchanged (or as '?'
-// on the way back from UTF-16).
+bool isText(UINT format) {
+  return format == CF_TEXT || format == CF_OEMTEXT || format == CF_UNICODETEXT;
+}
+
+// The text format placed first: the one the others are made from.
+UINT sourceTextFormat() {
+  for (const ClipboardFormat& f : g->clipFormats) {
+    if (isText(f.format)) return f.format;
+  }
+  return 0;
+}
+
+std::vector<char> unicodeBytes(std::u16string_view text) {
+  std::vector<char> out;
+  out.reserve(text.size() * 2 + 2);
+  for (char16_t c : text) {
+    out.push_back(static_cast<char>(c & 0xFF));
+    out.push_back(static_cast<char>(c >> 8));
+  }
+  out.push_back(0);
+  out.push_back(0);
+  return out;
+}
+
+// The locale the text formats are read in: CF_LOCALE as placed, or else the
+// language of the keyboard layout active when the clipboard was closed.
+LCID textLocale() {
+  const int b = findFormat(g->clipFormats, CF_LOCALE);
+  if (std::vector<char> bytes = bytesOf(b); bytes.size() >= sizeof(LCID)) {
+    LCID locale;
+    std::memcpy(&locale, bytes.data(), sizeof locale);
+    return locale;
+  }
+  return MAKELCID(g->clipLanguage, SORT_DEFAULT);
+}
+
+// CF_TEXT, CF_OEMTEXT and CF_UNICODETEXT stand in for each other, converted in
+// the ANSI code page of the text's locale (the OEM code page is not modelled:
+// CF_OEMTEXT is CF_TEXT's bytes); CF_LOCALE is made when text is there.
 std::optional<std::vector<char>> synthesise(UINT format) {
   Machine& m = *g;
-  auto text = [&](UINT f) -> std::optional<std::vector<char>> {
+  auto placed = [&](UINT f) -> std::optional<std::vector<char>> {
     const int b = findFormat(m.clipFormats, f);
     if (b == -2) return std::nullopt;
     return bytesOf(b);
   };
+  const UINT codePage = localeCodePage(textLocale());
   if (format == CF_TEXT || format == CF_OEMTEXT) {
-    if (auto t = text(format == CF_TEXT ? CF_OEMTEXT : CF_TEXT)) return t;
-    if (auto u = text(CF_UNICODETEXT)) {
-      std::vector<char> out;
-      for (std::size_t i = 0; i + 1 < u->size(); i += 2) {
-        const unsigned v =
-            static_cast<unsigned char>((*u)[i]) | (static_cast<unsigned char>((*u)[i + 1]) << 8);
-        out.push_back(v < 0x80 ? static_cast<char>(v) : '?');
-        if (v == 0) break;
-      }
-      return out;
+    if (auto t = placed(format == CF_TEXT ? CF_OEMTEXT : CF_TEXT)) return t;
+    if (auto u = placed(CF_UNICODETEXT)) {
+      std::string bytes = encode(unicodeOf(u->data(), u->size()), codePage).value_or(std::string());
+      return std::vector<char>(bytes.c_str(), bytes.c_str() + bytes.size() + 1);
     }
   }
   if (format == CF_UNICODETEXT) {
-    auto t = text(CF_TEXT);
-    if (!t) t = text(CF_OEMTEXT);
+    auto t = placed(CF_TEXT);
+    if (!t) t = placed(CF_OEMTEXT);
     if (t) {
-      std::vector<char> out;
-      for (char c : *t) {
-        out.push_back(c);
-        out.push_back(0);
-        if (c == 0) break;
-      }
-      return out;
+      const std::string_view bytes(t->data(), strnlen(t->data(), t->size()));
+      return unicodeBytes(decode(bytes, codePage).value_or(std::u16string()));
     }
   }
-  if (format == CF_LOCALE &&
-      (findFormat(m.clipFormats, CF_TEXT) != -2 || findFormat(m.clipFormats, CF_OEMTEXT) != -2 ||
-       findFormat(m.clipFormats, CF_UNICODETEXT) != -2)) {
-    const std::uint32_t lcid = 0x0409;
-    std::vector<char> out(4);
-    std::memcpy(out.data(), &lcid, 4);
+  if (format == CF_LOCALE && sourceTextFormat() != 0) {
+    const LCID locale = textLocale();
+    std::vector<char> out(sizeof locale);
+    std::memcpy(out.data(), &locale, sizeof locale);
     return out;
   }
   return std::nullopt;
 }
 
 }  // namespace
+
+std::u16string unicodeOf(const Block& b) {
+  return b.data ? unicodeOf(b.data.get(), b.size) : std::u16string();
+}
 
 // A format promised without data (delayed rendering): the owner is asked for it
 // with WM_RENDERFORMAT and puts it on the clipboard while the reader waits.
@@ -186,9 +227,11 @@ void tellOwnerEmptied() {
 
 HANDLE clipboardData(UINT format) {
   Machine& m = *g;
-  renderIfPromised(format);
-  if (format == CF_OEMTEXT || format == CF_UNICODETEXT || format == CF_LOCALE) {
-    renderIfPromised(CF_TEXT);  // what the other text formats are made from
+  if (findFormat(m.clipFormats, format) == -2 && isText(format)) {
+    // Made from the text format placed first; a promise of it is kept first.
+    if (const UINT source = sourceTextFormat()) renderIfPromised(source);
+  } else {
+    renderIfPromised(format);
   }
   const int b = findFormat(m.clipFormats, format);
   if (b >= 0) return blockHandle(static_cast<std::size_t>(b));
@@ -204,18 +247,32 @@ HANDLE clipboardData(UINT format) {
   return h;
 }
 
-void setClipboardText(std::string_view text, HWND owner) {
+namespace {
+
+// Another window empties the clipboard, places one format and closes it.
+void setClipboardBlock(UINT format, const std::vector<char>& bytes, HWND owner) {
   Machine& m = *g;
   tellOwnerEmptied();
   freeClipboardBlocks();
-  HGLOBAL h = allocBlock(GMEM_MOVEABLE, text.size() + 1, false);
-  Block* b = blockOf(h);
-  std::memcpy(b->data.get(), text.data(), text.size());
-  b->data[text.size()] = '\0';
-  m.clipFormats.push_back(ClipboardFormat{CF_TEXT, static_cast<int>(m.blocks.size() - 1)});
+  HGLOBAL h = allocBlock(GMEM_MOVEABLE, bytes.size(), false);
+  std::memcpy(blockOf(h)->data.get(), bytes.data(), bytes.size());
+  m.clipFormats.push_back(ClipboardFormat{format, static_cast<int>(m.blocks.size() - 1)});
   m.clipOwner = owner;
   m.clipEmptiedByNullOwner = false;
+  m.clipLanguage = m.options.keyboardLanguage;
   ++m.clipWrites;
+}
+
+}  // namespace
+
+void setClipboardText(std::string_view text, HWND owner) {
+  std::vector<char> bytes(text.begin(), text.end());
+  bytes.push_back('\0');
+  setClipboardBlock(CF_TEXT, bytes, owner);
+}
+
+void setClipboardUnicodeText(std::u16string_view text, HWND owner) {
+  setClipboardBlock(CF_UNICODETEXT, unicodeBytes(text), owner);
 }
 
 }  // namespace sim::detail
@@ -296,18 +353,20 @@ HANDLE WINAPI SetClipboardData(UINT format, HANDLE data) {
     index = static_cast<int>((reinterpret_cast<std::uintptr_t>(data) - kBlockBase) / 8);
   }
   // A format set again replaces its old block; a promise filled in is the same write.
+  // It keeps its place among the formats: readers take the first they know.
   bool fillsPromise = false;
-  for (auto it = m.clipFormats.begin(); it != m.clipFormats.end(); ++it) {
-    if (it->format == format) {
-      fillsPromise = it->block == -1;
-      if (it->block >= 0) {
-        Block& old = m.blocks[static_cast<std::size_t>(it->block)];
-        old.freed = true;
-        old.data.reset();
-      }
-      m.clipFormats.erase(it);
-      break;
+  bool placed = false;
+  for (ClipboardFormat& f : m.clipFormats) {
+    if (f.format != format) continue;
+    fillsPromise = f.block == -1;
+    if (f.block >= 0) {
+      Block& old = m.blocks[static_cast<std::size_t>(f.block)];
+      old.freed = true;
+      old.data.reset();
     }
+    f.block = index;
+    placed = true;
+    break;
   }
   std::erase_if(m.clipSynthesised, [&](const ClipboardFormat& f) {
     if (f.block >= 0) {
@@ -317,8 +376,10 @@ HANDLE WINAPI SetClipboardData(UINT format, HANDLE data) {
     }
     return true;
   });
-  m.clipFormats.push_back(ClipboardFormat{format, index});
-  if (!fillsPromise) ++m.clipWrites;
+  if (!placed) m.clipFormats.push_back(ClipboardFormat{format, index});
+  // One opening that places several formats is one write of the clipboard.
+  if (!fillsPromise && !m.clipWrittenSinceOpen) ++m.clipWrites;
+  if (!fillsPromise && !m.clipRendering) m.clipWrittenSinceOpen = true;
   return data;
 }
 

@@ -1,7 +1,17 @@
-// Text in code pages: MultiByteToWideChar for the code pages the program and its
-// tests use (the ANSI code page of the simulated system, 936, 1252, UTF-8). The
-// host's iconv does the converting; what happens around it (the terminator,
-// the count-only call, a buffer too small) follows the Win32 documentation.
+// Text in code pages: MultiByteToWideChar and WideCharToMultiByte for the code
+// pages the program and its tests use (1251, 1252, 936, UTF-8), and the locales
+// whose ANSI code pages they are.
+// - The host's iconv does the converting; what happens around it (the
+//   terminator, the count-only call, a buffer too small) follows the Win32
+//   documentation (lmc nf-stringapiset-multibytetowidechar, -widechartomultibyte).
+// - Code page 1252 maps the five bytes it leaves undefined (81 8D 8F 90 9D) to
+//   the characters of the same number and back, as Windows does, so every byte
+//   survives a round trip through UTF-16.
+// - Towards a code page, each UTF-16 unit it cannot hold becomes the default
+//   character '?': an emoji (a surrogate pair) becomes "??". Windows' best-fit
+//   mappings (a character without its accent) are not modelled.
+// - A locale's ANSI code page (LOCALE_IDEFAULTANSICODEPAGE): no locale has
+//   code page 65001.
 #include <iconv.h>
 
 #include <cerrno>
@@ -17,6 +27,18 @@ const char* iconvName(UINT codePage) {
   switch (codePage) {
     case 936:
       return "CP936";
+    case 932:
+      return "CP932";
+    case 949:
+      return "CP949";
+    case 950:
+      return "CP950";
+    case 1250:
+      return "CP1250";
+    case 1251:
+      return "CP1251";
+    case 1253:
+      return "CP1253";
     case 1252:
       return "CP1252";
     case CP_UTF8:
@@ -24,6 +46,10 @@ const char* iconvName(UINT codePage) {
     default:
       return nullptr;
   }
+}
+
+bool undefinedIn1252(unsigned v) {
+  return v == 0x81 || v == 0x8D || v == 0x8F || v == 0x90 || v == 0x9D;
 }
 
 }  // namespace
@@ -49,13 +75,77 @@ std::optional<std::u16string> decode(std::string_view bytes, UINT codePage) {
     if (done != static_cast<std::size_t>(-1)) continue;
     if (errno == E2BIG) continue;
     // A byte the code page does not define, or a lead byte without its trail
-    // byte, reads as the replacement character.
-    out.push_back(u'\xFFFD');
+    // byte, reads as the replacement character; 1252's five gaps read as
+    // themselves.
+    const auto byte = static_cast<unsigned char>(*src);
+    out.push_back(codePage == 1252 && undefinedIn1252(byte) ? static_cast<char16_t>(byte)
+                                                            : u'\xFFFD');
     ++src;
     --left;
   }
   iconv_close(cd);
   return out;
+}
+
+std::optional<std::string> encode(std::u16string_view text, UINT codePage, bool* usedDefault) {
+  if (codePage == CP_ACP) codePage = ansiCodePage();
+  const char* name = iconvName(codePage);
+  if (!name) return std::nullopt;
+  if (codePage == CP_UTF8) return utf8(text);
+  iconv_t cd = iconv_open(name, "UTF-16LE");
+  if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+  std::string out;
+  std::u16string in(text);
+  char* src = reinterpret_cast<char*>(in.data());
+  std::size_t left = in.size() * 2;
+  while (left > 0) {
+    char chunk[512];
+    char* dst = chunk;
+    std::size_t room = sizeof chunk;
+    const std::size_t done = iconv(cd, &src, &left, &dst, &room);
+    out.append(chunk, static_cast<std::size_t>(dst - chunk));
+    if (done != static_cast<std::size_t>(-1)) continue;
+    if (errno == E2BIG) continue;
+    // One UTF-16 unit the code page cannot hold: the default character.
+    const auto unit = static_cast<unsigned>(static_cast<unsigned char>(src[0]) |
+                                            (static_cast<unsigned char>(src[1]) << 8));
+    if (codePage == 1252 && undefinedIn1252(unit)) {
+      out.push_back(static_cast<char>(unit));
+    } else {
+      out.push_back('?');
+      if (usedDefault) *usedDefault = true;
+    }
+    src += 2;
+    left -= 2;
+  }
+  iconv_close(cd);
+  return out;
+}
+
+UINT localeCodePage(LCID locale) {
+  switch (PRIMARYLANGID(LANGIDFROMLCID(locale))) {
+    case 0x04:  // Chinese: 936 in the PRC and Singapore, 950 elsewhere
+      return SUBLANGID(LANGIDFROMLCID(locale)) == 0x02 || SUBLANGID(LANGIDFROMLCID(locale)) == 0x04
+                 ? 936
+                 : 950;
+    case 0x11:  // Japanese
+      return 932;
+    case 0x12:  // Korean
+      return 949;
+    case 0x19:  // Russian
+    case 0x22:  // Ukrainian
+    case 0x23:  // Belarusian
+    case 0x02:  // Bulgarian
+      return 1251;
+    case 0x05:  // Czech
+    case 0x15:  // Polish
+    case 0x0E:  // Hungarian
+      return 1250;
+    case 0x08:  // Greek
+      return 1253;
+    default:
+      return 1252;
+  }
 }
 
 std::string utf8(std::u16string_view text) {
@@ -87,6 +177,73 @@ std::string utf8(std::u16string_view text) {
 }  // namespace sim::detail
 
 using namespace sim::detail;
+
+int WINAPI WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR wide, int wideCount, LPSTR text,
+                               int bytes, LPCSTR defaultChar, LPBOOL usedDefaultChar) {
+  log("WideCharToMultiByte", {static_cast<intptr_t>(codePage), static_cast<intptr_t>(wideCount)});
+  Machine& m = M();
+  if (flags != 0 || defaultChar || (codePage == CP_UTF8 && usedDefaultChar)) {
+    m.lastError = flags ? ERROR_INVALID_FLAGS : ERROR_INVALID_PARAMETER;
+    return 0;
+  }
+  if (!wide || wideCount == 0 || bytes < 0 || (bytes > 0 && !text)) {
+    m.lastError = ERROR_INVALID_PARAMETER;
+    return 0;
+  }
+  // -1: the text runs to its zero, which is converted too.
+  std::size_t length = 0;
+  if (wideCount < 0) {
+    while (wide[length]) ++length;
+    ++length;
+  } else {
+    length = static_cast<std::size_t>(wideCount);
+  }
+  bool usedDefault = false;
+  std::optional<std::string> out =
+      encode(std::u16string_view(wide, length), codePage, &usedDefault);
+  if (!out) {
+    m.lastError = ERROR_INVALID_PARAMETER;
+    return 0;
+  }
+  if (usedDefaultChar) *usedDefaultChar = usedDefault ? TRUE : FALSE;
+  const int needed = static_cast<int>(out->size());
+  if (bytes == 0) return needed;
+  if (needed > bytes) {
+    m.lastError = ERROR_INSUFFICIENT_BUFFER;
+    return 0;
+  }
+  std::memcpy(text, out->data(), out->size());
+  return needed;
+}
+
+UINT WINAPI GetACP() {
+  log("GetACP", {});
+  return ansiCodePage();
+}
+
+LCID WINAPI GetUserDefaultLCID() {
+  log("GetUserDefaultLCID", {});
+  return M().options.userLocale;
+}
+
+int WINAPI GetLocaleInfoA(LCID locale, LCTYPE type, LPSTR data, int size) {
+  log("GetLocaleInfoA", {static_cast<intptr_t>(locale), static_cast<intptr_t>(type)});
+  Machine& m = M();
+  // Only the one question the program asks, as a number.
+  if (type != (LOCALE_IDEFAULTANSICODEPAGE | LOCALE_RETURN_NUMBER)) {
+    m.lastError = ERROR_INVALID_FLAGS;
+    return 0;
+  }
+  constexpr int kChars = sizeof(DWORD) / sizeof(char);
+  if (size == 0) return kChars;
+  if (!data || size < kChars) {
+    m.lastError = ERROR_INSUFFICIENT_BUFFER;
+    return 0;
+  }
+  const DWORD codePage = localeCodePage(locale);
+  std::memcpy(data, &codePage, sizeof codePage);
+  return kChars;
+}
 
 int WINAPI MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR text, int bytes, LPWSTR wide,
                                int wideCount) {

@@ -8,6 +8,11 @@
 //   the Desktop makes it do so.
 // - GetWindowTextA sends WM_GETTEXT to a window of the program's thread; for
 //   another program's window it reads the text without sending anything.
+// - GetWindowTextW reads an edit's UTF-16 text as it is. Any other window, and an
+//   edit whose procedure was replaced by an ANSI one, answers through the ANSI
+//   message, read back in the ANSI code page: what the code page cannot hold is
+//   lost on the way, as it is when Windows translates a message for an ANSI
+//   procedure.
 // - WM_CTLCOLOR* answers the system colours and brushes.
 
 #include <algorithm>
@@ -156,6 +161,45 @@ int WINAPI GetWindowTextLengthA(HWND hwnd) {
   if (!w) return 0;
   if (w->ours) return static_cast<int>(sendMessage(hwnd, WM_GETTEXTLENGTH, 0, 0));
   return static_cast<int>(defWindowProc(hwnd, WM_GETTEXTLENGTH, 0, 0));
+}
+
+namespace {
+
+// The window's text as GetWindowTextW gives it.
+std::optional<std::u16string> wideTextOf(HWND hwnd) {
+  Window* w = liveOrError(hwnd);
+  if (!w) return std::nullopt;
+  if (w->kind == WindowKind::Edit && w->proc == &editProc) return w->wide;
+  if (!w->ours) return fromAnsi(w->text);
+  const auto length = sendMessage(hwnd, WM_GETTEXTLENGTH, 0, 0);
+  std::string bytes(static_cast<std::size_t>(std::max<LRESULT>(length, 0)) + 1, '\0');
+  const auto got =
+      sendMessage(hwnd, WM_GETTEXT, bytes.size(), reinterpret_cast<LPARAM>(bytes.data()));
+  bytes.resize(static_cast<std::size_t>(std::max<LRESULT>(got, 0)));
+  return fromAnsi(bytes);
+}
+
+}  // namespace
+
+int WINAPI GetWindowTextW(HWND hwnd, LPWSTR buffer, int size) {
+  log("GetWindowTextW", {H(hwnd), size});
+  std::optional<std::u16string> text = wideTextOf(hwnd);
+  if (!text) {
+    if (buffer && size > 0) buffer[0] = u'\0';
+    return 0;
+  }
+  if (!buffer || size <= 0) return 0;
+  const std::size_t n = std::min<std::size_t>(text->size(), static_cast<std::size_t>(size) - 1);
+  std::memcpy(buffer, text->data(), n * sizeof(WCHAR));
+  buffer[n] = u'\0';
+  return static_cast<int>(n);
+}
+
+int WINAPI GetWindowTextLengthW(HWND hwnd) {
+  log("GetWindowTextLengthW", {H(hwnd)});
+  std::optional<std::u16string> text = wideTextOf(hwnd);
+  if (!text) return 0;
+  return static_cast<int>(text->size() * (g->textLengthOverstated ? 2 : 1));
 }
 
 BOOL WINAPI SetWindowTextA(HWND hwnd, LPCSTR text) {

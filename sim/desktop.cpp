@@ -172,7 +172,14 @@ std::vector<HWND> Desktop::createdWindows() const {
 }
 
 std::string Desktop::className(HWND h) const { return known(h).className; }
-std::string Desktop::text(HWND h) const { return known(h).text; }
+std::string Desktop::text(HWND h) const {
+  const Window& w = known(h);
+  return w.kind == WindowKind::Edit ? toAnsi(w.wide) : w.text;
+}
+std::u16string Desktop::wideText(HWND h) const {
+  const Window& w = known(h);
+  return w.kind == WindowKind::Edit ? w.wide : fromAnsi(w.text);
+}
 DWORD Desktop::style(HWND h) const { return known(h).style; }
 DWORD Desktop::exStyle(HWND h) const { return known(h).exStyle; }
 RECT Desktop::windowRect(HWND h) const { return screenRect(known(h)); }
@@ -422,6 +429,40 @@ void Desktop::otherProgramSetsClipboardText(std::string_view text) {
   }
   setClipboardText(text, owner);
 }
+
+void Desktop::otherProgramSetsClipboardUnicodeText(std::u16string_view text) {
+  Machine& m = machine();
+  if (m.clipOpener == Machine::Opener::Program) {
+    throw std::logic_error(
+        "otherProgramSetsClipboardUnicodeText: the program holds the clipboard open");
+  }
+  HWND owner = nullptr;
+  for (HWND h : m.zOrder) {
+    if (Window* w = live(h); w && !w->ours) {
+      owner = h;
+      break;
+    }
+  }
+  setClipboardUnicodeText(text, owner);
+}
+
+std::optional<std::u16string> Desktop::clipboardUnicodeText() const {
+  // As a reader gets it: made from another text format when it was not placed.
+  std::optional<std::u16string> text;
+  guarded([&text] {
+    if (const Block* b = blockOf(static_cast<HGLOBAL>(clipboardData(CF_UNICODETEXT)));
+        b && !b->freed && b->size > 0) {
+      text = unicodeOf(*b);
+    }
+  });
+  return text;
+}
+
+void Desktop::setKeyboardLanguage(LANGID language) {
+  machine().options.keyboardLanguage = language;
+}
+
+void Desktop::otherProgramReadsFormat(UINT format) { machine().otherReadFormat = format; }
 
 std::optional<std::string> Desktop::clipboardText() const {
   auto block = clipboardBlock(CF_TEXT);

@@ -18,8 +18,14 @@ namespace sim {
 struct Options {
   int screenWidth = 1024;
   int screenHeight = 768;
-  // The system's ANSI code page (CP_ACP): 1252 as on a Western system, or 936.
+  // The system's ANSI code page (CP_ACP): 1252 as on a Western system, 936, or
+  // 65001 (Windows' option "Use Unicode UTF-8 for worldwide language support").
   UINT ansiCodePage = 1252;
+  // The user's locale (GetUserDefaultLCID) and the language of the active
+  // keyboard layout, which the clipboard takes as the text's locale when a
+  // program places text without CF_LOCALE.
+  LCID userLocale = 0x0409;
+  LANGID keyboardLanguage = 0x0409;
 };
 
 struct MessageBoxInfo {
@@ -144,7 +150,10 @@ class Desktop {
   std::vector<HWND> children(HWND parent) const;  // Z order, top first
   std::vector<HWND> createdWindows() const;       // every window the program created, in order
   std::string className(HWND) const;
-  std::string text(HWND) const;  // window text (an edit's text), without sending messages
+  // Window text (an edit's text), without sending messages: as the ANSI calls
+  // give it, and as the user sees it.
+  std::string text(HWND) const;
+  std::u16string wideText(HWND) const;
   // On: WM_GETTEXTLENGTH answers twice the text's length, as Windows may when it
   // leaves room for double-byte characters (the answer is only ever at least the
   // length). Off for a fresh Desktop.
@@ -217,19 +226,31 @@ class Desktop {
   // The other program gets to a Ctrl+V only this long after it was sent (0: at
   // its next step).
   void otherProgramReadsAfter(DWORD milliseconds);
+  // The format the other program asks for when it pastes: CF_TEXT for a fresh
+  // Desktop, or CF_UNICODETEXT, as most applications do (its pastes are then
+  // written down in UTF-8).
+  void otherProgramReadsFormat(UINT format);
+  // The user switches the keyboard layout to one of this language.
+  void setKeyboardLanguage(LANGID language);
 
   // ---- clipboard and memory
   void otherProgramOpensClipboard(int forMilliseconds = -1);
   void otherProgramClosesClipboard();
   void otherProgramSetsClipboardText(std::string_view);
+  void otherProgramSetsClipboardUnicodeText(std::u16string_view);
   // CF_TEXT bytes up to the first zero. Reading is asking for it, as another program
   // would: a format promised by the program (delayed rendering) is rendered first.
   std::optional<std::string> clipboardText() const;
+  // CF_UNICODETEXT up to the first zero, asked for the same way; made from
+  // CF_TEXT as the system makes it when only that was placed.
+  std::optional<std::u16string> clipboardUnicodeText() const;
   std::optional<std::vector<char>> clipboardBlock(UINT format) const;
   std::vector<UINT> clipboardFormats() const;
   bool clipboardOpen() const;
   HWND clipboardOwner() const;
-  // SetClipboardData successes; a promised format filled in later is the same write
+  // Writes of the clipboard: each opening in which SetClipboardData succeeded
+  // (whatever number of formats it placed); a promised format filled in later is
+  // the same write
   int clipboardWrites() const;
   // On for a fresh Desktop: after OpenClipboard(NULL) + EmptyClipboard, SetClipboardData
   // fails, as documented. Off: the lenient rule of many systems.

@@ -1,5 +1,12 @@
 // The built-in EDIT class: a text buffer with a selection, typing, pasting, the
 // limit, and the colour messages to the parent when it paints.
+// - The text is UTF-16, as a Common Controls 6 edit keeps it even in a window
+//   made with CreateWindowExA (lmc em-gethandle). The "A" messages (WM_SETTEXT,
+//   WM_GETTEXT, WM_GETTEXTLENGTH, EM_REPLACESEL) convert with the ANSI code
+//   page, '?' for what it cannot hold; GetWindowTextW reads the text as it is.
+// - A character typed into an ANSI window passes through the ANSI code page
+//   (WM_CHAR carries a byte; a double-byte character comes as its two bytes).
+// - Pasting asks the clipboard for CF_UNICODETEXT, as the system's edit does.
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -7,6 +14,15 @@
 #include "sim/machine.h"
 
 namespace sim::detail {
+
+std::u16string fromAnsi(std::string_view bytes) {
+  return decode(bytes, CP_ACP).value_or(std::u16string());
+}
+
+std::string toAnsi(std::u16string_view text) {
+  return encode(text, CP_ACP).value_or(std::string());
+}
+
 namespace {
 
 bool multiLine(const Window& w) { return (w.style & ES_MULTILINE) != 0; }
@@ -20,18 +36,18 @@ DWORD selLow(const Window& w) { return std::min(w.selStart, w.selEnd); }
 DWORD selHigh(const Window& w) { return std::max(w.selStart, w.selEnd); }
 
 void clampSelection(Window& w) {
-  const auto n = static_cast<DWORD>(w.text.size());
+  const auto n = static_cast<DWORD>(w.wide.size());
   w.selStart = std::min(w.selStart, n);
   w.selEnd = std::min(w.selEnd, n);
 }
 
 // Replaces the selection with the bytes, as far as the limit lets them in.
 // True when anything changed.
-bool replaceSelection(Window& w, std::string bytes, bool limited) {
+bool replaceSelection(Window& w, std::u16string bytes, bool limited) {
   clampSelection(w);
   const DWORD lo = selLow(w), hi = selHigh(w);
   if (limited) {
-    const std::size_t kept = w.text.size() - (hi - lo);
+    const std::size_t kept = w.wide.size() - (hi - lo);
     const std::size_t room = w.limit > kept ? w.limit - kept : 0;
     if (bytes.size() > room) {
       std::size_t n = room;
@@ -42,7 +58,7 @@ bool replaceSelection(Window& w, std::string bytes, bool limited) {
     }
   }
   if (bytes.empty() && lo == hi) return false;
-  w.text.replace(lo, hi - lo, bytes);
+  w.wide.replace(lo, hi - lo, bytes);
   w.selStart = w.selEnd = lo + static_cast<DWORD>(bytes.size());
   w.modified = true;
   return true;
@@ -56,16 +72,15 @@ void changed(Window& w) {
 void paste(Window& w) {
   if (w.style & ES_READONLY) return;
   if (!openClipboard(w.handle)) return;
-  std::string bytes;
-  if (HANDLE h = clipboardData(CF_TEXT)) {
+  std::u16string bytes;
+  if (HANDLE h = clipboardData(CF_UNICODETEXT)) {
     if (Block* b = blockOf(static_cast<HGLOBAL>(h)); b && !b->freed) {
-      const char* p = b->data.get();
-      bytes.assign(p, strnlen(p, b->size));
+      bytes = unicodeOf(*b);
     }
   }
   closeClipboard();
   if (!multiLine(w)) {
-    const auto end = bytes.find_first_of("\r\n");
+    const auto end = bytes.find_first_of(u"\r\n");
     if (end != std::string::npos) bytes.resize(end);
   }
   if (replaceSelection(w, bytes, true)) changed(w);
@@ -76,7 +91,7 @@ void copy(Window& w) {
   const DWORD lo = selLow(w), hi = selHigh(w);
   if (lo == hi || (w.style & ES_PASSWORD)) return;
   if (!openClipboard(w.handle)) return;
-  setClipboardText(w.text.substr(lo, hi - lo), w.handle);
+  setClipboardUnicodeText(w.wide.substr(lo, hi - lo), w.handle);
   closeClipboard();
 }
 
@@ -97,35 +112,44 @@ void typeChar(Window& w, unsigned char ch) {
       did = replaceSelection(w, {}, false);
     } else if (w.selEnd > 0) {
       DWORD from = w.selEnd - 1;
-      if (from > 0 && w.text[from] == '\n' && w.text[from - 1] == '\r') --from;
-      w.text.erase(from, w.selEnd - from);
+      if (from > 0 && w.wide[from] == '\n' && w.wide[from - 1] == '\r') --from;
+      w.wide.erase(from, w.selEnd - from);
       w.selStart = w.selEnd = from;
       w.modified = did = true;
     }
   } else if (ch == '\r') {
-    if (multiLine(w)) did = replaceSelection(w, "\r\n", true);
+    if (multiLine(w)) did = replaceSelection(w, u"\r\n", true);
   } else if (ch == '\t') {
-    if (multiLine(w)) did = replaceSelection(w, "\t", true);
+    if (multiLine(w)) did = replaceSelection(w, u"\t", true);
   } else if (ch >= 0x20 && ch != 0x7F) {
     char c = static_cast<char>(ch);
     if ((w.style & ES_UPPERCASE) && ch >= 'a' && ch <= 'z') c = static_cast<char>(ch - 32);
     if ((w.style & ES_LOWERCASE) && ch >= 'A' && ch <= 'Z') c = static_cast<char>(ch + 32);
     if ((w.style & ES_NUMBER) && !(ch >= '0' && ch <= '9')) return;
-    did = replaceSelection(w, std::string(1, c), true);
+    // A double-byte character reaches an ANSI window as its two bytes.
+    std::string bytes(1, c);
+    if (w.leadByte) {
+      bytes.insert(bytes.begin(), static_cast<char>(w.leadByte));
+      w.leadByte = 0;
+    } else if (ansiCodePage() == 936 && ch >= 0x81 && ch <= 0xFE) {
+      w.leadByte = ch;
+      return;
+    }
+    did = replaceSelection(w, fromAnsi(bytes), true);
   }
   if (did) changed(w);
 }
 
 void keyDown(Window& w, WPARAM vk) {
   clampSelection(w);
-  const auto n = static_cast<DWORD>(w.text.size());
+  const auto n = static_cast<DWORD>(w.wide.size());
   switch (vk) {
     case VK_DELETE:
       if (w.style & ES_READONLY) return;
       if (w.selStart == w.selEnd && w.selEnd < n) {
         DWORD to = w.selEnd + 1;
-        if (w.text[w.selEnd] == '\r' && to < n && w.text[to] == '\n') ++to;
-        w.text.erase(w.selEnd, to - w.selEnd);
+        if (w.wide[w.selEnd] == '\r' && to < n && w.wide[to] == '\n') ++to;
+        w.wide.erase(w.selEnd, to - w.selEnd);
         w.modified = true;
         changed(w);
       } else if (replaceSelection(w, {}, false)) {
@@ -175,8 +199,8 @@ void paintEdit(Window& w) {
   fillRect(dc, &client, hb);
   HGDIOBJ oldFont =
       selectObject(dc, w.font ? static_cast<HGDIOBJ>(w.font) : stockObject(SYSTEM_FONT));
-  std::string shown = w.text;
-  if (w.style & ES_PASSWORD) shown.assign(shown.size(), '*');
+  std::string shown = toAnsi(w.wide);
+  if (w.style & ES_PASSWORD) shown.assign(w.wide.size(), '*');
   RECT r = client;
   drawText(dc, shown.c_str(), static_cast<int>(shown.size()), &r,
            DT_EDITCONTROL | DT_NOPREFIX | (multiLine(w) ? DT_WORDBREAK : DT_SINGLELINE));
@@ -193,21 +217,29 @@ LRESULT CALLBACK editProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
   switch (message) {
     case WM_NCCREATE: {
       const auto* cs = reinterpret_cast<const CREATESTRUCTA*>(lParam);
-      w.text = cs && cs->lpszName && !IS_INTRESOURCE(cs->lpszName) ? cs->lpszName : "";
+      w.wide = cs && cs->lpszName && !IS_INTRESOURCE(cs->lpszName) ? fromAnsi(cs->lpszName) : u"";
       return TRUE;
     }
     case WM_CREATE:
       return 0;
     case WM_SETTEXT:
-      w.text = lParam ? reinterpret_cast<const char*>(lParam) : "";
+      w.wide = lParam ? fromAnsi(reinterpret_cast<const char*>(lParam)) : u"";
       w.selStart = w.selEnd = 0;
       w.modified = false;
       // A multi-line edit does not report a change it was told to make.
       if (!multiLine(w)) changed(w);
       return TRUE;
-    case WM_GETTEXT:
+    case WM_GETTEXT: {
+      if (wParam == 0 || !lParam) return 0;
+      const std::string bytes = toAnsi(w.wide);
+      const std::size_t n = std::min<std::size_t>(bytes.size(), wParam - 1);
+      char* out = reinterpret_cast<char*>(lParam);
+      std::memcpy(out, bytes.data(), n);
+      out[n] = '\0';
+      return static_cast<LRESULT>(n);
+    }
     case WM_GETTEXTLENGTH:
-      return defWindowProc(hwnd, message, wParam, lParam);
+      return static_cast<LRESULT>(toAnsi(w.wide).size() * (g->textLengthOverstated ? 2 : 1));
     case WM_CHAR:
       typeChar(w, static_cast<unsigned char>(wParam));
       return 0;
@@ -232,7 +264,7 @@ LRESULT CALLBACK editProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     case EM_GETLIMITTEXT:
       return static_cast<LRESULT>(w.limit);
     case EM_SETSEL: {
-      const auto n = static_cast<DWORD>(w.text.size());
+      const auto n = static_cast<DWORD>(w.wide.size());
       const auto start = static_cast<LONG_PTR>(static_cast<intptr_t>(wParam));
       const LONG_PTR end = lParam;
       if (static_cast<int>(start) == -1) {
@@ -255,7 +287,7 @@ LRESULT CALLBACK editProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     }
     case EM_REPLACESEL: {
       const char* s = lParam ? reinterpret_cast<const char*>(lParam) : "";
-      if (replaceSelection(w, s, true)) changed(w);
+      if (replaceSelection(w, fromAnsi(s), true)) changed(w);
       return 0;
     }
     case EM_SCROLLCARET:
@@ -275,8 +307,8 @@ LRESULT CALLBACK editProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     case EM_GETLINECOUNT: {
       if (!multiLine(w)) return 1;
       LRESULT lines = 1;
-      for (std::size_t i = 0; i + 1 < w.text.size(); ++i) {
-        if (w.text[i] == '\r' && w.text[i + 1] == '\n') ++lines;
+      for (std::size_t i = 0; i + 1 < w.wide.size(); ++i) {
+        if (w.wide[i] == '\r' && w.wide[i + 1] == '\n') ++lines;
       }
       return lines;
     }

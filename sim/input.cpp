@@ -280,11 +280,15 @@ void otherProgramRuns() {
       continue;
     }
     // A promised text is rendered by its owner now, as the reader asks for it.
-    const Block* b = blockOf(static_cast<HGLOBAL>(clipboardData(CF_TEXT)));
+    const Block* b = blockOf(static_cast<HGLOBAL>(clipboardData(m.otherReadFormat)));
     // A long run that only measures keeps no record of what was pasted.
     if (!m.logging) continue;
     std::optional<std::string> text;
-    if (b && !b->freed) text = std::string(b->data.get(), strnlen(b->data.get(), b->size));
+    if (b && !b->freed) {
+      text = m.otherReadFormat == CF_UNICODETEXT
+                 ? utf8(unicodeOf(*b))
+                 : std::string(b->data.get(), strnlen(b->data.get(), b->size));
+    }
     m.otherProgramPastes.push_back(std::move(text));
   }
 }
@@ -377,8 +381,9 @@ DWORD WINAPI MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL 
 
 HKL WINAPI GetKeyboardLayout(DWORD threadId) {
   log("GetKeyboardLayout", {static_cast<intptr_t>(threadId)});
-  M();
-  return reinterpret_cast<HKL>(kKeyboardLayout);
+  // The low word is the layout's language, the high word its device (here the same).
+  const LANGID language = M().options.keyboardLanguage;
+  return reinterpret_cast<HKL>(static_cast<std::uintptr_t>(MAKELONG(language, language)));
 }
 
 SHORT WINAPI VkKeyScanExA(CHAR ch, HKL layout) {

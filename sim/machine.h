@@ -26,7 +26,6 @@ inline constexpr std::uintptr_t kBlockBase = 0x03000000;
 inline constexpr std::uintptr_t kIconBase = 0x04000000;
 inline constexpr std::uintptr_t kCursorBase = 0x05000000;
 inline constexpr std::uintptr_t kProgramModule = 0x7F000000;
-inline constexpr std::uintptr_t kKeyboardLayout = 0x04090409;
 
 // Metrics of the simulated window frames.
 inline constexpr int kCaptionHeight = 23;
@@ -79,7 +78,10 @@ struct Window {
   bool programCreated = false;  // made by the program's CreateWindowExA
   bool destroying = false;
   bool destroyed = false;
-  // EDIT state
+  // EDIT state. The text is kept in UTF-16, as a Common Controls 6 edit keeps it
+  // even in a window made with CreateWindowExA; `text` is unused.
+  std::u16string wide;
+  unsigned char leadByte = 0;  // the first byte of a double-byte character typed
   DWORD selStart = 0;
   DWORD selEnd = 0;
   DWORD limit = 32767;
@@ -217,6 +219,7 @@ struct Machine {
   // waiting there (when it is due on the clock), and what each one pasted.
   std::deque<DWORD> otherPastesDue;
   DWORD otherReadDelay = 0;
+  UINT otherReadFormat = CF_TEXT;
   std::vector<std::optional<std::string>> otherProgramPastes;
   // GDI
   std::vector<GdiObject> gdi;
@@ -247,6 +250,10 @@ struct Machine {
   std::vector<ClipboardFormat> clipFormats;
   std::vector<ClipboardFormat> clipSynthesised;
   int clipWrites = 0;
+  bool clipWrittenSinceOpen = false;  // the opening of the clipboard has counted as a write
+  // The keyboard layout's language when the clipboard was last closed: the
+  // locale of text placed without CF_LOCALE.
+  LANGID clipLanguage = 0x0409;
   bool clipRendering = false;  // the owner is answering WM_RENDERFORMAT
 };
 
@@ -339,6 +346,12 @@ UINT ansiCodePage();
 // The bytes as UTF-16, or nothing for a code page the desktop does not know.
 std::optional<std::u16string> decode(std::string_view bytes, UINT codePage);
 std::string utf8(std::u16string_view text);
+// The text in a code page, '?' for what it cannot hold (usedDefault then set), or
+// nothing for a code page the desktop does not know.
+std::optional<std::string> encode(std::u16string_view text, UINT codePage,
+                                  bool* usedDefault = nullptr);
+// A locale's ANSI code page.
+UINT localeCodePage(LCID locale);
 
 // clipboard and memory
 bool openClipboard(HWND hwnd);
@@ -350,6 +363,13 @@ HGLOBAL allocBlock(UINT flags, std::size_t bytes, bool program);
 void freeClipboardBlocks();
 bool otherHoldsClipboard();
 void setClipboardText(std::string_view text, HWND owner);
+void setClipboardUnicodeText(std::u16string_view text, HWND owner);
+// A CF_UNICODETEXT block's text, up to its first zero.
+std::u16string unicodeOf(const Block& b);
+std::u16string unicodeOf(const char* data, std::size_t size);
+// Text in the ANSI code page and back.
+std::u16string fromAnsi(std::string_view bytes);
+std::string toAnsi(std::u16string_view text);
 // A format promised without data is asked of its owner (WM_RENDERFORMAT).
 void renderIfPromised(UINT format);
 // Tells the owner, when it is a window of the program, that its content is gone.

@@ -51,6 +51,9 @@ typedef DWORD COLORREF;
 typedef DWORD* LPDWORD;
 typedef BYTE* LPBYTE;
 typedef BOOL* LPBOOL;
+typedef WORD LANGID;
+typedef DWORD LCID;
+typedef DWORD LCTYPE;
 typedef void* HANDLE;
 
 // Handles: each an opaque pointer type of its own, so that mixing them up does
@@ -867,6 +870,18 @@ typedef INPUT* LPINPUT;
 #define MB_PRECOMPOSED 0x00000001
 #define MB_ERR_INVALID_CHARS 0x00000008
 
+// Locales.
+#define MAKELANGID(primary, sub) (static_cast<WORD>((static_cast<WORD>(sub) << 10) | (primary)))
+#define PRIMARYLANGID(lang) (static_cast<WORD>(lang) & 0x3FF)
+#define SUBLANGID(lang) (static_cast<WORD>(lang) >> 10)
+#define SORT_DEFAULT 0x0
+#define MAKELCID(lang, sort)                                                \
+  (static_cast<DWORD>((static_cast<DWORD>(static_cast<WORD>(sort)) << 16) | \
+                      static_cast<WORD>(lang)))
+#define LANGIDFROMLCID(lcid) (static_cast<WORD>(lcid))
+#define LOCALE_IDEFAULTANSICODEPAGE 0x00001004
+#define LOCALE_RETURN_NUMBER 0x20000000
+
 // Clipboard and global memory.
 #define CF_TEXT 1
 #define CF_BITMAP 2
@@ -979,6 +994,8 @@ int WINAPI GetSystemMetrics(int index);
 BOOL WINAPI SystemParametersInfoA(UINT action, UINT param, LPVOID data, UINT winIni);
 int WINAPI GetWindowTextA(HWND hwnd, LPSTR buffer, int bufferSize);
 int WINAPI GetWindowTextLengthA(HWND hwnd);
+int WINAPI GetWindowTextW(HWND hwnd, LPWSTR buffer, int bufferSize);
+int WINAPI GetWindowTextLengthW(HWND hwnd);
 BOOL WINAPI SetWindowTextA(HWND hwnd, LPCSTR text);
 
 // Messages.
@@ -1056,6 +1073,11 @@ BOOL WINAPI MessageBeep(UINT type);
 // Text in code pages.
 int WINAPI MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR text, int bytes, LPWSTR wide,
                                int wideCount);
+int WINAPI WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR wide, int wideCount, LPSTR text,
+                               int bytes, LPCSTR defaultChar, LPBOOL usedDefaultChar);
+UINT WINAPI GetACP();
+LCID WINAPI GetUserDefaultLCID();
+int WINAPI GetLocaleInfoA(LCID locale, LCTYPE type, LPSTR data, int size);
 
 // Clipboard.
 BOOL WINAPI OpenClipboard(HWND owner);
