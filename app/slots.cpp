@@ -83,13 +83,8 @@ void PasteAction(EventRecord& record) {
   WaitForPreviousPaste(&HandleMessage);
   // A message another program sent meanwhile may have closed the window.
   if (!FindForm(kMainForm)) return;
-  bool written;
-  {
-    const HWND owner = GetWindowHandle(kMainForm, kMainWindow);
-    TextCopy text = ReadContent(kMainForm, kSlots[slot].textBox);
-    written = text ? OfferClipboardText(owner, text.get(), text.length())
-                   : OfferClipboardText(owner, "", 0);
-  }
+  const HWND owner = GetWindowHandle(kMainForm, kMainWindow);
+  const bool written = OfferClipboardText(owner, ReadContent(kMainForm, kSlots[slot].textBox));
   // Ctrl+V only when the clipboard holds this slot's text: otherwise the focused
   // application would paste whatever was there before, another program's data.
   // Instead the user hears that this press did nothing, and can press again.

@@ -3,30 +3,11 @@
 #include <cstring>
 #include <utility>
 
+#include "desktop/global_block.h"
 #include "desktop/win32.h"
 
 namespace vantrel {
 namespace {
-
-// A global memory block that is freed unless it was handed over.
-class GlobalBlock {
- public:
-  explicit GlobalBlock(HGLOBAL handle) : handle_(handle) {}
-  ~GlobalBlock() {
-    if (handle_) GlobalFree(handle_);
-  }
-  GlobalBlock(GlobalBlock&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
-  GlobalBlock(const GlobalBlock&) = delete;
-  GlobalBlock& operator=(const GlobalBlock&) = delete;
-  GlobalBlock& operator=(GlobalBlock&&) = delete;
-  HGLOBAL get() const { return handle_; }
-  // Gives the block away, unfreed: the clipboard owns it once SetClipboardData
-  // has taken it.
-  HGLOBAL release() { return std::exchange(handle_, nullptr); }
-
- private:
-  HGLOBAL handle_;
-};
 
 // Keeps the clipboard open for one scope; closed on every path.
 class OpenClipboardScope {
@@ -60,46 +41,92 @@ class OpenClipboardScope {
   bool open_ = false;
 };
 
-// The block promised as CF_TEXT and not yet handed over; ours to free.
-HGLOBAL g_offered = nullptr;
+// The text promised and not yet handed over in every format; ours to free.
+struct Offer {
+  GlobalBlock text;  // UTF-16 and its zero
+  std::size_t length = 0;
+  bool unicodeGiven = false;
+  bool ansiGiven = false;
+};
+Offer g_offer;
 
-// The text and its zero in a moveable block, or an empty block when memory fails.
-GlobalBlock MakeTextBlock(const char* text, std::size_t length) {
-  GlobalBlock block(GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, length + 1));
-  if (!block.get()) return block;
-  void* bytes = GlobalLock(block.get());
-  if (!bytes) return GlobalBlock(nullptr);  // the failed block is freed on the way out
-  std::memcpy(bytes, text, length + 1);
-  GlobalUnlock(block.get());
+// A locale whose ANSI code page is the system's: the user's own when it is one,
+// else the usual one of that code page; 0 when there is none (code page 65001).
+LCID LocaleOfAnsiCodePage() {
+  const UINT ansi = GetACP();
+  const LCID user = GetUserDefaultLCID();
+  DWORD codePage = 0;
+  if (GetLocaleInfoA(user, LOCALE_IDEFAULTANSICODEPAGE | LOCALE_RETURN_NUMBER,
+                     reinterpret_cast<LPSTR>(&codePage), sizeof codePage / sizeof(CHAR)) &&
+      codePage == ansi) {
+    return user;
+  }
+  static constexpr struct {
+    UINT codePage;
+    LANGID language;
+  } kLocales[] = {{874, 0x041E},  {932, 0x0411},  {936, 0x0804},  {949, 0x0412},  {950, 0x0404},
+                  {1250, 0x0405}, {1251, 0x0419}, {1252, 0x0409}, {1253, 0x0408}, {1254, 0x041F},
+                  {1255, 0x040D}, {1256, 0x0401}, {1257, 0x0425}, {1258, 0x042A}};
+  for (const auto& locale : kLocales) {
+    if (locale.codePage == ansi) return MAKELCID(locale.language, SORT_DEFAULT);
+  }
+  return 0;
+}
+
+// CF_LOCALE's block, or none.
+GlobalBlock MakeLocaleBlock() {
+  const LCID locale = LocaleOfAnsiCodePage();
+  if (!locale) return {};
+  GlobalBlock block(GlobalAlloc(GMEM_MOVEABLE, sizeof locale));
+  if (!block) return block;
+  GlobalLockScope<LCID> data(block.get());
+  if (!data.get()) return {};
+  *data.get() = locale;
+  return block;
+}
+
+// A copy of the offered text for CF_UNICODETEXT, or an empty block.
+GlobalBlock CopyOfOffered() {
+  const std::size_t bytes = (g_offer.length + 1) * sizeof(WCHAR);
+  GlobalBlock block(GlobalAlloc(GMEM_MOVEABLE, bytes));
+  if (!block) return block;
+  GlobalLockScope<WCHAR> from(g_offer.text.get());
+  GlobalLockScope<WCHAR> to(block.get());
+  if (!from.get() || !to.get()) return {};
+  std::memcpy(to.get(), from.get(), bytes);
+  return block;
+}
+
+// The offered text in the ANSI code page for CF_TEXT, as GetWindowTextA would
+// give it, or an empty block.
+GlobalBlock AnsiOfOffered() {
+  GlobalLockScope<WCHAR> from(g_offer.text.get());
+  if (!from.get()) return {};
+  const int units = static_cast<int>(g_offer.length);
+  const int bytes =
+      units > 0 ? WideCharToMultiByte(CP_ACP, 0, from.get(), units, nullptr, 0, nullptr, nullptr)
+                : 0;
+  if (units > 0 && bytes <= 0) return {};
+  GlobalBlock block(GlobalAlloc(GMEM_MOVEABLE, static_cast<SIZE_T>(bytes) + 1));
+  if (!block) return block;
+  GlobalLockScope<char> to(block.get());
+  if (!to.get()) return {};
+  if (units > 0 && WideCharToMultiByte(CP_ACP, 0, from.get(), units, to.get(), bytes, nullptr,
+                                       nullptr) != bytes) {
+    return {};
+  }
+  to.get()[bytes] = '\0';
   return block;
 }
 
 }  // namespace
 
-bool SetClipboardText(HWND owner, const char* text) {
-  return SetClipboardText(owner, text, std::strlen(text));
-}
-
-bool SetClipboardText(HWND owner, const char* text, std::size_t length) {
-  // The block is made before the clipboard is opened: the clipboard is held for as
-  // short a time as possible, and a failed allocation leaves its content alone.
-  GlobalBlock block = MakeTextBlock(text, length);
-  if (!block.get()) return false;
-  // Opened with a window, EmptyClipboard makes that window the owner, and only an
-  // owned clipboard is sure to take the block: after an open without a window the
-  // system may refuse SetClipboardData.
-  OpenClipboardScope clipboard(owner);
-  if (!clipboard.open()) return false;
-  EmptyClipboard();
-  if (!SetClipboardData(CF_TEXT, block.get())) return false;
-  block.release();
-  return true;
-}
-
-bool OfferClipboardText(HWND owner, const char* text, std::size_t length) {
-  // As above: the block is made first, and a failed allocation changes nothing.
-  GlobalBlock block = MakeTextBlock(text, length);
-  if (!block.get()) return false;
+bool OfferClipboardText(HWND owner, TextCopy text) {
+  // The text was read into its block before the clipboard is opened, and so is
+  // the locale made: the clipboard is held for as short a time as possible, and
+  // a failed allocation leaves its content alone.
+  if (!text) return false;
+  GlobalBlock locale = MakeLocaleBlock();
   {
     OpenClipboardScope clipboard(owner);
     if (!clipboard.open()) return false;
@@ -107,37 +134,64 @@ bool OfferClipboardText(HWND owner, const char* text, std::size_t length) {
     // the owner, and tells the previous one (we may be it) with
     // WM_DESTROYCLIPBOARD, which drops the previous promise.
     if (!clipboard.owner() || !EmptyClipboard()) return false;
-    // SetClipboardData answers NULL for a promise whether or not it took it: what
-    // the clipboard holds afterwards tells.
+    // The text as the box holds it comes first: a reader that takes the first
+    // format it knows takes that one.
+    SetClipboardData(CF_UNICODETEXT, nullptr);
     SetClipboardData(CF_TEXT, nullptr);
-    if (!IsClipboardFormatAvailable(CF_TEXT)) return false;
+    if (locale && SetClipboardData(CF_LOCALE, locale.get())) locale.release();
+    // SetClipboardData answers NULL for a promise whether or not it took it: the
+    // formats placed, in their order, tell (the ones the system would make from
+    // them are not among them).
+    if (EnumClipboardFormats(0) != CF_UNICODETEXT ||
+        EnumClipboardFormats(CF_UNICODETEXT) != CF_TEXT) {
+      return false;
+    }
   }
   DropOfferedText();
-  g_offered = block.release();
+  g_offer.length = text.length();
+  g_offer.text = GlobalBlock(text.release());
   return true;
 }
 
-bool RenderOfferedText() {
-  if (!g_offered) return false;
-  GlobalBlock block(std::exchange(g_offered, nullptr));
-  if (SetClipboardData(CF_TEXT, block.get())) block.release();
-  return true;
+bool RenderOfferedText(UINT format) {
+  if (!g_offer.text) return false;
+  if (format == CF_UNICODETEXT && !g_offer.unicodeGiven) {
+    // The block itself once CF_TEXT has been made from it; until then a copy,
+    // since CF_TEXT may still be asked for.
+    GlobalBlock block = g_offer.ansiGiven ? std::move(g_offer.text) : CopyOfOffered();
+    if (block && SetClipboardData(CF_UNICODETEXT, block.get())) block.release();
+    g_offer.unicodeGiven = true;
+    return true;
+  }
+  if (format == CF_TEXT && !g_offer.ansiGiven) {
+    GlobalBlock block = AnsiOfOffered();
+    if (block && SetClipboardData(CF_TEXT, block.get())) block.release();
+    g_offer.ansiGiven = true;
+    if (g_offer.unicodeGiven) DropOfferedText();
+    return true;
+  }
+  return false;
 }
 
 void RenderOfferedTextForGood(HWND owner) {
-  if (!g_offered) return;
-  if (OpenClipboard(owner)) {
-    if (GetClipboardOwner() == owner) RenderOfferedText();
-    CloseClipboard();
+  if (!g_offer.text) return;
+  {
+    OpenClipboardScope clipboard(owner);
+    if (clipboard.open() && GetClipboardOwner() == owner) {
+      // CF_TEXT first: CF_UNICODETEXT can then take the block itself.
+      RenderOfferedText(CF_TEXT);
+      RenderOfferedText(CF_UNICODETEXT);
+    }
   }
   DropOfferedText();
 }
 
-void DropOfferedText() {
-  if (g_offered) GlobalFree(g_offered);
-  g_offered = nullptr;
-}
+void DropOfferedText() { g_offer = Offer{}; }
 
-void ResetClipboardForTesting() { g_offered = nullptr; }
+// The block belonged to the desktop of the test before; it is gone with it.
+void ResetClipboardForTesting() {
+  g_offer.text.release();
+  g_offer = Offer{};
+}
 
 }  // namespace vantrel

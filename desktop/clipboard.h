@@ -1,35 +1,34 @@
 // Putting a text on the system clipboard.
 #pragma once
 
-#include <cstddef>
-
 #include "desktop/win32.h"
+#include "desktop/window_ops.h"
 
 namespace vantrel {
 
-// Replaces the clipboard's content with the text as CF_TEXT, its bytes unchanged,
-// and makes `owner` (a window of the program) the clipboard's owner; a window that
-// no longer exists counts as none. True only when the clipboard took the block.
-// Another program often holds the clipboard for a few milliseconds, so opening it
-// is retried for a short while.
-bool SetClipboardText(HWND owner, const char* text);
-// text[length] must be the text's terminating zero.
-bool SetClipboardText(HWND owner, const char* text, std::size_t length);
-
-// The same, as a promise (delayed rendering): the clipboard gets CF_TEXT without
-// data, owned by `owner`, and the text's block is made now and kept until an
-// application asks for it (RenderOfferedText) or the clipboard is emptied
-// (DropOfferedText). True only when the block was made and the clipboard took
-// the promise; the owner's window procedure must then answer WM_RENDERFORMAT,
-// WM_RENDERALLFORMATS and WM_DESTROYCLIPBOARD.
-bool OfferClipboardText(HWND owner, const char* text, std::size_t length);
-// WM_RENDERFORMAT: hands the promised block over (the clipboard is open on the
-// asking application's behalf). False when nothing was promised.
-bool RenderOfferedText();
-// WM_RENDERALLFORMATS, or the owner going away: the promised text goes onto the
-// clipboard for good, so that it outlives the owner.
+// Replaces the clipboard's content with the text, as a promise (delayed
+// rendering): CF_UNICODETEXT and CF_TEXT without data, and CF_LOCALE, owned by
+// `owner` (a window of the program; one that no longer exists counts as none).
+// The text is kept until an application asks for a format (RenderOfferedText)
+// or the clipboard is emptied (DropOfferedText), and each format is made only
+// when it is asked for. True only when the clipboard took the promise; the
+// owner's window procedure must then answer WM_RENDERFORMAT,
+// WM_RENDERALLFORMATS and WM_DESTROYCLIPBOARD. Another program often holds the
+// clipboard for a few milliseconds, so opening it is retried for a short while.
+//
+// CF_UNICODETEXT is the text as the box shows it. CF_TEXT is what the box's
+// ANSI text has always been (GetWindowTextA's bytes: the system's ANSI code
+// page, '?' for what it cannot hold). CF_LOCALE names a locale of that code
+// page, so that a conversion of CF_TEXT starts from the right one whatever
+// keyboard layout is active; there is none for ANSI code page 65001.
+bool OfferClipboardText(HWND owner, TextCopy text);
+// WM_RENDERFORMAT: puts the format asked for on the clipboard (which is open on
+// the asking application's behalf). False when it is no format of the offer.
+bool RenderOfferedText(UINT format);
+// WM_RENDERALLFORMATS, or the owner going away: the formats not yet asked for go
+// onto the clipboard for good, so that the text outlives the owner.
 void RenderOfferedTextForGood(HWND owner);
-// WM_DESTROYCLIPBOARD: the clipboard was emptied; the promised block is freed.
+// WM_DESTROYCLIPBOARD: the clipboard was emptied; the offered text is freed.
 void DropOfferedText();
 
 void ResetClipboardForTesting();

@@ -53,7 +53,7 @@ bool HandleClipboardMessage(HWND hwnd, UINT message, WPARAM wParam) {
   switch (message) {
     case WM_RENDERFORMAT:
       // An application asks for the text: the previous paste is being read.
-      if (wParam == CF_TEXT) RenderOfferedText();
+      RenderOfferedText(static_cast<UINT>(wParam));
       g_unread = false;
       return true;
     case WM_RENDERALLFORMATS:

@@ -1,8 +1,5 @@
 #include "desktop/window_ops.h"
 
-#include <cstdlib>
-#include <cstring>
-
 #include "desktop/fatal.h"
 
 namespace vantrel {
@@ -56,35 +53,24 @@ void SetVisible(FormNumber form, ControlNumber number, bool visible) {
 
 TextCopy ReadContent(FormNumber form, ControlNumber number) {
   HWND box = LiveOrFatal(form, number).hwnd;
-  const int reported = GetWindowTextLengthA(box);
-  if (reported <= 0) return {};
-  const std::size_t size = static_cast<std::size_t>(reported) + 1;
-  char* buffer = static_cast<char*>(std::malloc(size));
-  if (!buffer) FatalError("Out of memory.");
-  const int got = GetWindowTextA(box, buffer, reported + 1);
-  // What GetWindowTextA answers is the text's length when the zero sits right
-  // behind it; only otherwise is the text measured, which is one more pass over it.
+  // The box keeps its text in UTF-16 (Common Controls 6 does, even in a window
+  // made with CreateWindowExA): read as it is, every character the user sees
+  // is there, and nothing is converted. The length reported may be larger than
+  // the text, never smaller.
+  const int reported = GetWindowTextLengthW(box);
+  const std::size_t room = static_cast<std::size_t>(reported > 0 ? reported : 0) + 1;
+  GlobalBlock block(GlobalAlloc(GMEM_MOVEABLE, room * sizeof(WCHAR)));
+  if (!block) return {};
   std::size_t length = 0;
-  if (got > 0) {
-    const auto copied = static_cast<std::size_t>(got < reported ? got : reported);
-    length = buffer[copied] == '\0' ? copied : strnlen(buffer, copied);
+  {
+    GlobalLockScope<WCHAR> text(block.get());
+    if (!text.get()) return {};
+    const int got = room > 1 ? GetWindowTextW(box, text.get(), static_cast<int>(room)) : 0;
+    length = got > 0 ? static_cast<std::size_t>(got) : 0;
+    if (length >= room) length = room - 1;
+    text.get()[length] = 0;
   }
-  if (length == 0) {
-    std::free(buffer);
-    return {};
-  }
-  // The length reported may be larger than the text; the copy is always exactly
-  // length + 1 bytes. When the text fills the buffer, the buffer is the copy.
-  if (length + 1 == size) return TextCopy(buffer, length);
-  char* exact = static_cast<char*>(std::malloc(length + 1));
-  if (!exact) {
-    std::free(buffer);
-    FatalError("Out of memory.");
-  }
-  std::memcpy(exact, buffer, length);
-  exact[length] = '\0';
-  std::free(buffer);
-  return TextCopy(exact, length);
+  return TextCopy(std::move(block), length);
 }
 
 }  // namespace vantrel

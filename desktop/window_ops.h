@@ -2,49 +2,37 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdlib>
 #include <utility>
 
 #include "desktop/controls.h"
+#include "desktop/global_block.h"
 #include "desktop/win32.h"
 
 namespace vantrel {
 
-// A text read out of a text box: its bytes and a terminating zero in a block of
-// exactly length + 1 bytes from the C heap, owned here and released when this goes
-// away. (The C heap, not operator new: the exe needs none of the C++ runtime's
-// allocation machinery, which would bring its exception support along.)
+// A text read out of a text box as the user sees it: UTF-16 and a terminating
+// zero in a moveable global block, the kind the clipboard takes as it is, so
+// that a paste copies the text once. Owned here and freed when this goes away,
+// unless given away with release().
 class TextCopy {
  public:
   TextCopy() = default;
-  TextCopy(char* bytes, std::size_t length) : bytes_(bytes), length_(length) {}
-  TextCopy(TextCopy&& other) noexcept
-      : bytes_(std::exchange(other.bytes_, nullptr)), length_(std::exchange(other.length_, 0)) {}
-  TextCopy& operator=(TextCopy&& other) noexcept {
-    if (this != &other) {
-      reset();
-      bytes_ = std::exchange(other.bytes_, nullptr);
-      length_ = std::exchange(other.length_, 0);
-    }
-    return *this;
-  }
-  TextCopy(const TextCopy&) = delete;
-  TextCopy& operator=(const TextCopy&) = delete;
-  ~TextCopy() { reset(); }
+  TextCopy(GlobalBlock block, std::size_t length) : block_(std::move(block)), length_(length) {}
+  TextCopy(TextCopy&&) noexcept = default;
+  TextCopy& operator=(TextCopy&&) noexcept = default;
 
-  // Null for an empty box.
-  const char* get() const { return bytes_; }
-  std::size_t length() const { return length_; }
-  explicit operator bool() const { return bytes_ != nullptr; }
-  // Frees the copy now; it is empty afterwards.
-  void reset() {
-    std::free(bytes_);
-    bytes_ = nullptr;
+  // False when there is no text copy at all (memory ran out); an empty box
+  // gives a copy of length 0.
+  explicit operator bool() const { return static_cast<bool>(block_); }
+  HGLOBAL block() const { return block_.get(); }
+  std::size_t length() const { return length_; }  // in UTF-16 units, without the zero
+  HGLOBAL release() {
     length_ = 0;
+    return block_.release();
   }
 
  private:
-  char* bytes_ = nullptr;
+  GlobalBlock block_;
   std::size_t length_ = 0;
 };
 
@@ -54,7 +42,7 @@ HWND GetWindowHandle(FormNumber form, ControlNumber control);
 void SetAlwaysOnTop(FormNumber form, ControlNumber window, bool on);
 // Records the visibility and hides or shows the control if it is live.
 void SetVisible(FormNumber form, ControlNumber control, bool visible);
-// The text of a text box, or an empty copy when the box is empty.
+// The text of a text box, or no copy at all when memory runs out.
 TextCopy ReadContent(FormNumber form, ControlNumber control);
 
 }  // namespace vantrel

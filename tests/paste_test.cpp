@@ -58,17 +58,19 @@ TEST_P(PasteKeyTest, TheKeyPastesItsOwnBoxByteForByte) {
     std::vector<char> want(c.text.begin(), c.text.end());
     want.push_back('\0');
     EXPECT_EQ(*block, want);  // exactly length + 1 bytes
-    EXPECT_EQ(desk.clipboardFormats(), std::vector<UINT>{CF_TEXT});
+    EXPECT_EQ(desk.clipboardFormats(), (std::vector<UINT>{CF_UNICODETEXT, CF_TEXT, CF_LOCALE}));
     // Owned by the main window, so the documented (strict) rule takes the text.
     EXPECT_EQ(desk.clipboardOwner(), Main());
     EXPECT_FALSE(desk.clipboardOpen());
     EXPECT_EQ(desk.injected(), kCtrlV);
     EXPECT_EQ(CtrlVReceivedByOtherProgram(), kCtrlV);
     EXPECT_TRUE(desk.beeps().empty());
-    EXPECT_EQ(desk.liveProgramBlocks(), 0);
     EXPECT_EQ(desk.memoryFaults(), 0);
   });
   EXPECT_EQ(Run(), 0);
+  // The text not yet asked for in every format is kept until the clipboard
+  // changes; at the end it is handed over for good.
+  EXPECT_EQ(desk.liveProgramBlocks(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, PasteKeyTest,
@@ -176,10 +178,12 @@ TEST_P(PasteTroubleTest, CtrlVIsSentOnlyWhenTheClipboardHoldsTheTextElseTheUserH
       EXPECT_TRUE(desk.messageBoxes().empty());
       EXPECT_EQ(desk.active(), other_);
     }
-    EXPECT_EQ(desk.liveProgramBlocks(), 0);
     EXPECT_EQ(desk.memoryFaults(), 0);
   });
   EXPECT_EQ(Run(), 0);
+  // The text not yet asked for in every format is kept until the clipboard
+  // changes; at the end it is handed over for good.
+  EXPECT_EQ(desk.liveProgramBlocks(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -196,8 +200,7 @@ INSTANTIATE_TEST_SUITE_P(
                          kTheirs},
         // Emptied, then refused the text: empty, and still nothing is pasted.
         ClipboardTrouble{"SetClipboardDataRefuses",
-                         [](sim::Desktop& d) { d.failNextSetClipboardData(); }, false,
-                         nullptr}),
+                         [](sim::Desktop& d) { d.failNextSetClipboardData(); }, false, nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PasteTest, HeldLongTheOtherProgramsContentIsUntouchedAndTheWaitIsBounded) {

@@ -63,10 +63,12 @@ TEST_P(BurstTest, EachPasteBringsItsOwnBox) {
   ThenClose([&] {
     EXPECT_EQ(desk.pastesOfOtherProgram(), GetParam().pasted);
     EXPECT_EQ(CtrlVsSent(), 3);
-    EXPECT_EQ(desk.liveProgramBlocks(), 0);
     EXPECT_EQ(desk.memoryFaults(), 0);
   });
   EXPECT_EQ(Run(), 0);
+  // The text not yet asked for in every format is kept until the clipboard
+  // changes; at the end it is handed over for good.
+  EXPECT_EQ(desk.liveProgramBlocks(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Race, BurstTest,
@@ -194,9 +196,11 @@ TEST_F(RaceTest, ABurstIntoOwnBoxPastesEachTextInOrderWithoutWaitingOutTheBound)
     // The box reads each paste when its Ctrl+V comes in, which the wait hands on.
     EXPECT_EQ(desk.text(Box(3)), "onetwo");
     EXPECT_LT(desk.now() - start, kReadPatienceMs);
-    EXPECT_EQ(desk.liveProgramBlocks(), 0);
   });
   EXPECT_EQ(Run(), 0);
+  // The text not yet asked for in every format is kept until the clipboard
+  // changes; at the end it is handed over for good.
+  EXPECT_EQ(desk.liveProgramBlocks(), 0);
 }
 
 }  // namespace

@@ -1,7 +1,11 @@
 // The clipboard and keystroke services on their own.
+#include <algorithm>
+#include <cstring>
+#include <optional>
 #include <string>
 
 #include "desktop/clipboard.h"
+#include "desktop/global_block.h"
 #include "desktop/keystrokes.h"
 #include "desktop/win32.h"
 #include "injected_keys.h"
@@ -10,86 +14,117 @@
 namespace vantrel::testing {
 namespace {
 
-TEST(SetClipboardText, PutsExactlyTheBytesAndTheirZeroAsTextOnly) {
-  for (const std::string& text :
-       {std::string(), std::string("a\r\nb"), std::string("\xB0\xA1\xB0")}) {
-    sim::Desktop desk;
-    bool ok = false;
-    HWND owner = nullptr;
-    RunAsProcess(desk, [&] {
-      owner = MakeRecorder();
-      ok = SetClipboardText(owner, text.c_str());
-    });
-    EXPECT_TRUE(ok);
-    // Opened with the window, so the window owns what it wrote.
-    EXPECT_EQ(desk.clipboardOwner(), owner);
-    std::vector<char> want(text.begin(), text.end());
-    want.push_back('\0');
-    EXPECT_EQ(desk.clipboardBlock(CF_TEXT), want);
-    EXPECT_EQ(desk.clipboardFormats(), std::vector<UINT>{CF_TEXT});
-    EXPECT_EQ(desk.clipboardWrites(), 1);
-    // One moveable, zero-initialised block of exactly length + 1 bytes.
-    std::vector<sim::Call> allocations = desk.calls("GlobalAlloc");
-    ASSERT_EQ(allocations.size(), 1u);
-    EXPECT_EQ(allocations[0].args[0], GMEM_MOVEABLE | GMEM_ZEROINIT);
-    EXPECT_EQ(allocations[0].args[1], static_cast<intptr_t>(text.size() + 1));
-    EXPECT_FALSE(desk.clipboardOpen());
-    EXPECT_EQ(desk.liveProgramBlocks(), 0);
+// The text as a press has it: UTF-16 and its zero in a moveable block.
+TextCopy CopyOf(std::u16string_view text) {
+  GlobalBlock block(GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(WCHAR)));
+  auto* units = static_cast<WCHAR*>(GlobalLock(block.get()));
+  std::copy(text.begin(), text.end(), units);
+  units[text.size()] = 0;
+  GlobalUnlock(block.get());
+  return TextCopy(std::move(block), text.size());
+}
+
+// A window that keeps the clipboard's promises, as the main window does.
+LRESULT CALLBACK OwnerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_RENDERFORMAT:
+      RenderOfferedText(static_cast<UINT>(wParam));
+      return 0;
+    case WM_DESTROYCLIPBOARD:
+      DropOfferedText();
+      return 0;
+    case WM_DESTROY:
+      RenderOfferedTextForGood(hwnd);
+      return 0;
+    default:
+      return DefWindowProcA(hwnd, message, wParam, lParam);
   }
 }
 
-TEST(SetClipboardText, FailureLeavesTheClipboardAsItWasAndFreesTheBlock) {
-  const std::function<void(sim::Desktop&)> troubles[] = {
-      [](sim::Desktop& d) { d.otherProgramOpensClipboard(-1); },
-      [](sim::Desktop& d) { d.failNextGlobalAlloc(); },
-      [](sim::Desktop& d) { d.failNextGlobalLock(); },
-  };
-  for (const auto& trouble : troubles) {
+HWND MakeOwner() {
+  WNDCLASSA wc{};
+  if (!GetClassInfoA(GetModuleHandleA(nullptr), "TestOwner", &wc)) {
+    wc.lpfnWndProc = &OwnerProc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "TestOwner";
+    RegisterClassA(&wc);
+  }
+  return CreateWindowExA(0, "TestOwner", "owner", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr,
+                         GetModuleHandleA(nullptr), nullptr);
+}
+
+std::vector<char> UnicodeBlock(std::u16string_view text) {
+  std::vector<char> out;
+  for (char16_t c : text) {
+    out.push_back(static_cast<char>(c & 0xFF));
+    out.push_back(static_cast<char>(c >> 8));
+  }
+  out.insert(out.end(), {'\0', '\0'});
+  return out;
+}
+
+// Each format is made when it is asked for, from the one reading of the box:
+// nothing is converted when nobody asks for CF_TEXT, and the text's block itself
+// goes to the clipboard once CF_TEXT no longer needs it.
+TEST(OfferClipboardText, EachFormatIsMadeWhenAskedAndTheTextIsCopiedOnlyWhileStillNeeded) {
+  const std::u16string text = u"caf\u00E9 \u4E2D\U0001F600\r\n";
+  const std::string ansi = "caf\xE9 ???\r\n";  // code page 1252
+  for (const bool ansiFirst : {false, true}) {
+    SCOPED_TRACE(ansiFirst ? "CF_TEXT asked first" : "CF_UNICODETEXT asked first");
     sim::Desktop desk;
-    desk.otherProgramSetsClipboardText("before");
-    trouble(desk);
-    bool ok = true;
-    RunAsProcess(desk, [&] { ok = SetClipboardText(MakeRecorder(), "after"); });
-    desk.otherProgramClosesClipboard();
-    EXPECT_FALSE(ok);
-    EXPECT_EQ(desk.clipboardText(), "before");
-    EXPECT_EQ(desk.liveProgramBlocks(), 0);
+    std::vector<char> want(ansi.begin(), ansi.end());
+    want.push_back('\0');  // exactly length + 1 bytes
+    RunAsProcess(desk, [&] {
+      HWND owner = MakeOwner();
+      ASSERT_TRUE(OfferClipboardText(owner, CopyOf(text)));
+      EXPECT_EQ(desk.clipboardOwner(), owner);
+      EXPECT_EQ(desk.clipboardFormats(), (std::vector<UINT>{CF_UNICODETEXT, CF_TEXT, CF_LOCALE}));
+      EXPECT_EQ(desk.clipboardBlock(CF_LOCALE), (std::vector<char>{0x09, 0x04, 0, 0}));
+      EXPECT_TRUE(desk.calls("WideCharToMultiByte").empty());
+      desk.clearCalls();
+      if (ansiFirst) {
+        EXPECT_EQ(desk.clipboardBlock(CF_TEXT), want);
+      }
+      EXPECT_EQ(desk.clipboardBlock(CF_UNICODETEXT), UnicodeBlock(text));
+      if (!ansiFirst) {
+        EXPECT_EQ(desk.clipboardBlock(CF_TEXT), want);
+      }
+      // The text's block went over as it is when CF_TEXT had been made; else a copy.
+      EXPECT_EQ(desk.calls("GlobalAlloc").size(), ansiFirst ? 1u : 2u);
+      EXPECT_EQ(desk.liveProgramBlocks(), 0);
+      DestroyWindow(owner);
+    });
     EXPECT_EQ(desk.memoryFaults(), 0);
   }
 }
 
-TEST(SetClipboardText, ARefusedBlockIsReportedAndFreed) {
-  sim::Desktop desk;
-  desk.failNextSetClipboardData();
-  bool ok = true;
-  RunAsProcess(desk, [&] { ok = SetClipboardText(MakeRecorder(), "text"); });
-  EXPECT_FALSE(ok);
-  EXPECT_FALSE(desk.clipboardOpen());
-  EXPECT_EQ(desk.liveProgramBlocks(), 0);
-  EXPECT_EQ(desk.memoryFaults(), 0);
-}
-
-// A window that is gone cannot own the clipboard: the clipboard is opened without
-// one, and the system then does what it documents for that, refusing the text.
-TEST(SetClipboardText, AnOwnerThatIsGoneCountsAsNone) {
-  sim::Desktop desk;
-  desk.otherProgramSetsClipboardText("before");
-  bool ok = true;
-  RunAsProcess(desk, [&] {
-    HWND gone = MakeRecorder();
-    DestroyWindow(gone);
-    desk.clearCalls();
-    ok = SetClipboardText(gone, "text");
-  });
-  const std::vector<sim::Call> opens = desk.calls("OpenClipboard");
-  ASSERT_EQ(opens.size(), 1u);  // no retries: the open itself succeeds
-  EXPECT_EQ(opens[0].args[0], 0);
-  EXPECT_FALSE(ok);
-  EXPECT_EQ(desk.clipboardText(), std::nullopt);  // emptied, then refused
-  EXPECT_EQ(desk.clipboardOwner(), nullptr);
-  EXPECT_FALSE(desk.clipboardOpen());
-  EXPECT_EQ(desk.liveProgramBlocks(), 0);
-  EXPECT_EQ(desk.memoryFaults(), 0);
+// CF_LOCALE names a locale whose ANSI code page is the one CF_TEXT is in, the
+// user's own where it is one; with code page 65001 there is none to name.
+TEST(OfferClipboardText, TheLocaleIsOneOfTheCodePageTheTextIsIn) {
+  struct Case {
+    UINT codePage;
+    LCID user;
+    std::optional<LCID> placed;
+  };
+  for (const Case& c :
+       {Case{1252, 0x0407, 0x0407}, Case{1252, 0x0419, 0x0409}, Case{936, 0x0804, 0x0804},
+        Case{936, 0x0409, 0x0804}, Case{65001, 0x0409, std::nullopt}}) {
+    SCOPED_TRACE(::testing::Message() << c.codePage << ", user " << std::hex << c.user);
+    sim::Desktop desk({.ansiCodePage = c.codePage, .userLocale = c.user});
+    RunAsProcess(desk, [&] {
+      HWND owner = MakeOwner();
+      EXPECT_TRUE(OfferClipboardText(owner, CopyOf(u"x")));
+      DestroyWindow(owner);
+    });
+    std::optional<std::vector<char>> locale = desk.clipboardBlock(CF_LOCALE);
+    if (c.placed) {
+      std::vector<char> want(4);
+      std::memcpy(want.data(), &*c.placed, 4);
+      EXPECT_EQ(locale, want);
+    } else {
+      EXPECT_EQ(desk.clipboardFormats(), (std::vector<UINT>{CF_UNICODETEXT, CF_TEXT}));
+    }
+  }
 }
 
 // Only an owner can keep a promise: offered without a live window, the text is
@@ -106,10 +141,10 @@ TEST(OfferClipboardText, WithoutAnOwnerNothingIsPromisedAndNothingIsEmptied) {
       RunAsProcess(desk, [&] {
         HWND owner = nullptr;
         if (gone) {
-          owner = MakeRecorder();
+          owner = MakeOwner();
           DestroyWindow(owner);
         }
-        ok = OfferClipboardText(owner, "text", 4);
+        ok = OfferClipboardText(owner, CopyOf(u"text"));
       });
       EXPECT_FALSE(ok);
       EXPECT_EQ(desk.clipboardText(), "before");
@@ -140,14 +175,19 @@ TEST_P(ClipboardWaitTest, TheWaitEndsAboutATenthOfASecondAfterTheFirstTry) {
   desk.setTimerTick(c.tick);
   desk.otherProgramSetsClipboardText("theirs");
   desk.otherProgramOpensClipboard(c.heldMs);
-  const DWORD before = desk.now();
   bool ok = !c.written;
-  RunAsProcess(desk, [&] { ok = SetClipboardText(MakeRecorder(), "ours"); });
-  const DWORD waited = desk.now() - before;
+  DWORD waited = 0;
+  RunAsProcess(desk, [&] {
+    HWND owner = MakeOwner();
+    const DWORD before = desk.now();
+    ok = OfferClipboardText(owner, CopyOf(u"ours"));
+    waited = desk.now() - before;
+    desk.otherProgramClosesClipboard();
+    DestroyWindow(owner);  // the promise is kept for good
+  });
   EXPECT_EQ(ok, c.written);
   EXPECT_GE(waited, c.minWait);
   EXPECT_LE(waited, c.maxWait);
-  desk.otherProgramClosesClipboard();
   EXPECT_EQ(desk.clipboardText(), c.written ? "ours" : "theirs");
   EXPECT_EQ(desk.liveProgramBlocks(), 0);
 }

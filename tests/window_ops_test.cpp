@@ -23,31 +23,60 @@ TEST_F(WindowOpsTest, HandlesByNumber) {
   EXPECT_EQ(Run(), 0);
 }
 
-TEST_F(WindowOpsTest, ReadContentGivesAnExactCopyOrNothing) {
-  const std::string cases[] = {
-      "ab",
-      "line one\r\nline two",
-      "\xD6\xD0\xCE\xC4",  // two double-byte characters of code page 936
-      std::string(70000, 'x'),
+// What a copy holds: its units up to the zero, and whether the zero is there.
+std::u16string UnitsOf(const TextCopy& copy) {
+  const auto* units = static_cast<const WCHAR*>(GlobalLock(copy.block()));
+  std::u16string text(units, copy.length());
+  EXPECT_EQ(units[copy.length()], 0);
+  GlobalUnlock(copy.block());
+  return text;
+}
+
+TEST_F(WindowOpsTest, ReadContentGivesTheTextAsTheBoxShowsIt) {
+  struct Case {
+    std::u16string text;
+    bool byClipboard;  // pasted into the box by the user, not set as ANSI text
+  };
+  const Case cases[] = {
+      {u"ab", false},
+      {u"line one\r\nline two", false},
+      {u"caf\u00E9 \u2013 \u65E5\u672C\u8A9E \U0001F600 na\u00EFve", true},
+      {std::u16string(70000, u'x'), false},
   };
   ThenClose([&] {
-    EXPECT_FALSE(ReadContent(kMainForm, kEdit1));  // an empty box gives no copy at all
+    {
+      TextCopy empty = ReadContent(kMainForm, kEdit1);
+      ASSERT_TRUE(empty);  // an empty box gives the empty text
+      EXPECT_EQ(UnitsOf(empty), u"");
+    }
     // Windows may report a length larger than the text; the copy is still exact.
     for (const bool overstated : {false, true}) {
       desk.setTextLengthOverstated(overstated);
-      for (const std::string& text : cases) {
+      for (const Case& c : cases) {
         SCOPED_TRACE(overstated ? "length overstated" : "exact length");
-        SetWindowTextA(Box(1), text.c_str());
+        if (c.byClipboard) {
+          SetWindowTextA(Box(1), "");
+          desk.otherProgramSetsClipboardUnicodeText(c.text);
+          SendMessageA(Box(1), WM_PASTE, 0, 0);
+        } else {
+          SetWindowTextA(Box(1), std::string(c.text.begin(), c.text.end()).c_str());  // ASCII
+        }
+        ASSERT_EQ(desk.wideText(Box(1)), c.text);
         TextCopy copy = ReadContent(kMainForm, kEdit1);
         ASSERT_TRUE(copy);
-        EXPECT_EQ(copy.length(), text.size());
-        EXPECT_EQ(std::memcmp(copy.get(), text.c_str(), text.size() + 1), 0);
+        EXPECT_EQ(UnitsOf(copy), c.text);
       }
     }
     // A hidden box keeps its text and can still be read.
     SetWindowTextA(Box(2), "hidden");
     SetVisible(kMainForm, kEdit2, false);
-    EXPECT_STREQ(ReadContent(kMainForm, kEdit2).get(), "hidden");
+    EXPECT_EQ(UnitsOf(ReadContent(kMainForm, kEdit2)), u"hidden");
+    // Out of memory there is no copy, and nothing is fatal: the press is refused.
+    desk.failNextGlobalAlloc();
+    EXPECT_FALSE(ReadContent(kMainForm, kEdit2));
+    desk.failNextGlobalLock();
+    EXPECT_FALSE(ReadContent(kMainForm, kEdit2));
+    EXPECT_EQ(desk.liveProgramBlocks(), 0);
   });
   EXPECT_EQ(Run(), 0);
 }
