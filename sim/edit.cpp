@@ -1,5 +1,31 @@
 // The built-in EDIT class: a text buffer with a selection, typing, pasting, the
 // limit, and the colour messages to the parent when it paints.
+// - WM_SETTEXT replaces the text and puts the caret at the start; a
+//   multi-line edit does not report that change, a single-line one sends
+//   EN_UPDATE and EN_CHANGE. WM_GETTEXT and WM_GETTEXTLENGTH are DefWindowProc's
+//   (sim/def_window_proc.cpp).
+// - EM_LIMITTEXT(0) sets the largest limit (0xFFFFFFFF for a multi-line edit);
+//   the default is 32,767. The limit holds for typing and pasting, not for
+//   WM_SETTEXT: what does not fit is left out (a CR LF whole) and the parent
+//   gets EN_MAXTEXT.
+// - Typing (WM_CHAR): Enter is CR LF and Tab a tab, in a multi-line edit only;
+//   Backspace and Delete take a CR LF whole; Ctrl+V (0x16) pastes and Ctrl+C
+//   (0x03) copies. Each change sends the parent EN_UPDATE, then EN_CHANGE
+//   (WM_COMMAND).
+// - Pasting (Ctrl+V, WM_PASTE) opens the clipboard once with the edit's
+//   window and reads its text, which asks the owner of a promised text to
+//   render it (sim/clipboard.cpp); a busy clipboard pastes nothing. A
+//   single-line edit keeps the first line only.
+// - EM_SETSEL(start, end) puts the caret at end; a negative end means the end
+//   of the text, a start of -1 removes the selection. EM_GETSEL answers -1
+//   when a position does not fit in a word.
+// - A multi-line edit answers WM_GETDLGCODE with DLGC_WANTALLKEYS too.
+// - Before it paints, the edit sends its parent WM_CTLCOLOREDIT
+//   (WM_CTLCOLORSTATIC when read-only or disabled); the brush returned, or
+//   DefWindowProc's when none, fills the background.
+// Documented in: lmc controls/em-limittext, controls/em-setsel,
+// controls/em-getsel, controls/wm-ctlcoloredit, controls/en-change,
+// controls/en-maxtext, dlgbox/wm-getdlgcode, dataxchg/wm-paste.
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -309,17 +335,6 @@ LRESULT CALLBACK editProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
       return 0;
     case WM_ERASEBKGND:
       return 1;
-    default:
-      return defWindowProc(hwnd, message, wParam, lParam);
-  }
-}
-
-// The window a message box shows. Its answer comes from the test's handler, so
-// it leaves keys alone and does not close itself.
-LRESULT CALLBACK boxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  switch (message) {
-    case WM_CLOSE:
-      return 0;
     default:
       return defWindowProc(hwnd, message, wParam, lParam);
   }
