@@ -9,6 +9,9 @@
 // - GetWindowTextA sends WM_GETTEXT to a window of the program's thread; for
 //   another program's window it reads the text without sending anything.
 // - WM_CTLCOLOR* answers the system colours and brushes.
+// Documented in: lmc nf-winuser-defwindowproca, winmsg/wm-gettext,
+// winmsg/wm-gettextlength, nf-winuser-getwindowtexta, winmsg/wm-close,
+// menurc/wm-syscommand.
 
 #include <algorithm>
 #include <cstring>
