@@ -22,7 +22,9 @@ key, the paste of a fixed text).
 
 Prints the tables and writes them to build/bench.md. Every ratio compares
 figures taken side by side in this run. Expects the bench, win32, win64 and
-win64-timing builds (the Makefile's `bench` target makes them first).
+win64-timing builds (the Makefile's `bench` target makes them first). What
+each figure means, the current ones and why the missed targets are missed:
+docs/performance.md.
 """
 
 import json

@@ -5,6 +5,14 @@ look at the windows from outside (inspect.exe, xprop) and to be the user
 
 Every wait here polls for a condition with a deadline; nothing relies on a
 fixed sleep being long enough.
+
+Each test_NAME.py is one CTest test, wine.NAME, and says at its head what it
+checks. The helpers in e2e/tools/: receiver.exe (the application a paste lands
+in, logging each), inspect.exe (reads and pokes Vantrel's windows from
+outside), keyholder.exe (holds function keys), clipholder.exe (keeps the
+clipboard open) and hostile.exe (floods Vantrel with messages). What the tests
+hold the program to, with their figures: docs/reliability.md; this machine's
+Wine and how to run under load: docs/README.md.
 """
 
 import contextlib

@@ -1,6 +1,67 @@
 // The clipboard and global memory of the simulated desktop. Every block is
 // tracked with its owner, so that a test can see leaks, double frees and frees
 // of blocks the clipboard owns.
+//
+// Opening and owning
+// - OpenClipboard fails with ERROR_ACCESS_DENIED while another window holds
+//   the clipboard open (Desktop::otherProgramOpensClipboard); the window that
+//   holds it may open it again. GetOpenClipboardWindow names that window.
+// - EmptyClipboard needs the clipboard open; it sends WM_DESTROYCLIPBOARD to
+//   the previous owner (when that is the program's window), frees every
+//   format's block, and makes the window the clipboard was opened with the
+//   owner. After OpenClipboard(NULL) and
+//   EmptyClipboard nobody owns it and SetClipboardData fails, as documented;
+//   Desktop::setStrictNullOwnerClipboard(false) gives the lenient rule many
+//   systems follow instead.
+// - SetClipboardData needs the clipboard open. On success the clipboard owns
+//   the block (freeing or setting it again is a fault the test sees); on
+//   failure the caller keeps it. A format set again replaces, and frees, its
+//   block. The block comes from GlobalAlloc.
+//
+// Delayed rendering (the paste relies on it)
+// - SetClipboardData(format, NULL) promises the format. When a reader asks
+//   for it (GetClipboardData, the other program's paste in sim/input.cpp,
+//   Desktop::clipboardText), the owner gets WM_RENDERFORMAT(format) while the
+//   reader holds the clipboard open, and puts the block there with
+//   SetClipboardData without opening it. A promise filled in counts as the
+//   same write. Once rendered, later reads do not reach the owner.
+// - Windows gives up on a render after about 30 s and Wine waits for ever;
+//   here the render is a direct call and cannot time out. The owner gets no
+//   WM_RENDERALLFORMATS when it goes: its promise is gone with it, and a reader
+//   then gets no data.
+// - CF_TEXT, CF_OEMTEXT and CF_UNICODETEXT that were not placed are made on
+//   demand from the text format placed first, with CF_LOCALE beside them
+//   (synthesise, below). The conversion uses the ANSI code page of CF_LOCALE
+//   as placed, or else of the keyboard layout active when the clipboard was
+//   closed; with ANSI code page 65001 no locale has the system's code page.
+//   Asking for one that is made renders the promise it is made from, as Wine
+//   asks for the format that was promised (which one Windows asks for is not
+//   documented). A format placed (or promised) itself is never made.
+//
+// Readers and listeners
+// - Nobody is told when the clipboard is read. The readers modelled are the
+//   other program in front, which reads once per Ctrl+V at its own pace
+//   (sim/input.cpp), and the test. Format listeners and viewers
+//   (AddClipboardFormatListener, WM_CLIPBOARDUPDATE) are not modelled; a test
+//   plays a reader that reads every new content by calling
+//   Desktop::clipboardText.
+//
+// Global memory
+// - GlobalAlloc with GMEM_ZEROINIT zeroes the block; without it the block
+//   holds 0xCD, so that a missing terminator shows (Desktop::setMarkFreshMemory).
+//   GlobalLock counts locks and GlobalUnlock answers FALSE with NO_ERROR when
+//   the last lock goes. Locking or freeing a freed block, and freeing one the
+//   clipboard owns, are faults (Desktop::memoryFaults).
+// - Desktop::failNextGlobalAlloc, failNextGlobalLock and
+//   failNextSetClipboardData make the next call fail as out of memory.
+//
+// Documented in: lmc nf-winuser-openclipboard, nf-winuser-emptyclipboard,
+// nf-winuser-setclipboarddata, nf-winuser-getclipboarddata,
+// dataxchg/clipboard-operations ("Delayed Rendering"), dataxchg/wm-renderformat,
+// dataxchg/wm-destroyclipboard, dataxchg/clipboard-formats,
+// nf-winbase-globalalloc, nf-winbase-globalunlock, nf-winbase-globalfree;
+// ONT 2022-06-08 (the render's wait), 2025-12-08 to 2025-12-16 (synthesised
+// text formats).
 #include <algorithm>
 #include <cstring>
 #include <string>

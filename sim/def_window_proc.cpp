@@ -14,6 +14,9 @@
 //   lost on the way, as it is when Windows translates a message for an ANSI
 //   procedure.
 // - WM_CTLCOLOR* answers the system colours and brushes.
+// Documented in: lmc nf-winuser-defwindowproca, winmsg/wm-gettext,
+// winmsg/wm-gettextlength, nf-winuser-getwindowtexta, winmsg/wm-close,
+// menurc/wm-syscommand.
 
 #include <algorithm>
 #include <cstring>

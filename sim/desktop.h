@@ -207,10 +207,9 @@ class Desktop {
   HWND otherProgramWindow(std::string_view title = "Other");  // visible, not activated
   void activate(HWND);  // the user clicks a window (ours or another program's)
   void holdHotkey(UINT modifiers, UINT vk);
-  // The user presses vk while the program's next SendInput call puts its events
-  // in, and the key arrives after the first of them. Windows keeps the events of
-  // one call together; Wine puts them in one at a time, and so does any system
-  // for separate keybd_event calls.
+  // Wine's interleaving of injected input (the rule: sim/input.cpp): the user
+  // presses vk while the program's next SendInput call puts its events in, and
+  // the key arrives after the first of them.
   void pressBetweenNextInjectedEvents(BYTE vk);
   const std::vector<InjectedKey>& keysReceivedByOtherProgram() const;
   // hotkeys of other programs that a key press set off, as {vk, modifiers}

@@ -3,10 +3,37 @@
 // - The text is UTF-16, as a Common Controls 6 edit keeps it even in a window
 //   made with CreateWindowExA (lmc em-gethandle). The "A" messages (WM_SETTEXT,
 //   WM_GETTEXT, WM_GETTEXTLENGTH, EM_REPLACESEL) convert with the ANSI code
-//   page, '?' for what it cannot hold; GetWindowTextW reads the text as it is.
-// - A character typed into an ANSI window passes through the ANSI code page
-//   (WM_CHAR carries a byte; a double-byte character comes as its two bytes).
-// - Pasting asks the clipboard for CF_UNICODETEXT, as the system's edit does.
+//   page, '?' for what it cannot hold; GetWindowTextW reads the text as it is
+//   (sim/def_window_proc.cpp). WM_GETTEXTLENGTH may overstate, as DefWindowProc's.
+// - WM_SETTEXT replaces the text and puts the caret at the start; a
+//   multi-line edit does not report that change, a single-line one sends
+//   EN_UPDATE and EN_CHANGE.
+// - EM_LIMITTEXT(0) sets the largest limit (0xFFFFFFFF for a multi-line edit);
+//   the default is 32,767. The limit holds for typing and pasting, not for
+//   WM_SETTEXT: what does not fit is left out (a CR LF whole) and the parent
+//   gets EN_MAXTEXT.
+// - Typing (WM_CHAR): a character typed into an ANSI window passes through the
+//   ANSI code page (WM_CHAR carries a byte; a double-byte character comes as
+//   its two bytes). Enter is CR LF and Tab a tab, in a multi-line edit only;
+//   Backspace and Delete take a CR LF whole; Ctrl+V (0x16) pastes and Ctrl+C
+//   (0x03) copies. Each change sends the parent EN_UPDATE, then EN_CHANGE
+//   (WM_COMMAND).
+// - Pasting (Ctrl+V, WM_PASTE) opens the clipboard once with the edit's
+//   window and asks for CF_UNICODETEXT, as the system's edit does, which asks
+//   the owner of a promised text to render it (sim/clipboard.cpp); a busy
+//   clipboard pastes nothing. A single-line edit keeps the first line only.
+//   Copying places CF_UNICODETEXT.
+// - EM_SETSEL(start, end) puts the caret at end; a negative end means the end
+//   of the text, a start of -1 removes the selection. EM_GETSEL answers -1
+//   when a position does not fit in a word. Positions count UTF-16 units.
+// - A multi-line edit answers WM_GETDLGCODE with DLGC_WANTALLKEYS too.
+// - Before it paints, the edit sends its parent WM_CTLCOLOREDIT
+//   (WM_CTLCOLORSTATIC when read-only or disabled); the brush returned, or
+//   DefWindowProc's when none, fills the background.
+// Documented in: lmc controls/em-gethandle, controls/em-limittext,
+// controls/em-setsel, controls/em-getsel, controls/wm-ctlcoloredit,
+// controls/en-change, controls/en-maxtext, dlgbox/wm-getdlgcode,
+// dataxchg/wm-paste.
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -341,17 +368,6 @@ LRESULT CALLBACK editProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
       return 0;
     case WM_ERASEBKGND:
       return 1;
-    default:
-      return defWindowProc(hwnd, message, wParam, lParam);
-  }
-}
-
-// The window a message box shows. Its answer comes from the test's handler, so
-// it leaves keys alone and does not close itself.
-LRESULT CALLBACK boxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  switch (message) {
-    case WM_CLOSE:
-      return 0;
     default:
       return defWindowProc(hwnd, message, wParam, lParam);
   }

@@ -12,6 +12,9 @@
 // - ShowWindow returns whether the window was visible before and sends
 //   WM_SHOWWINDOW before it shows; EnableWindow returns whether it was
 //   disabled, and sends WM_CANCELMODE (when disabling) and WM_ENABLE.
+// Documented in: lmc nf-winuser-showwindow, nf-winuser-setfocus,
+// nf-winuser-enablewindow, inputdev/wm-activate, winmsg/wm-activateapp,
+// winmsg/wm-showwindow; ONT 2005-08-08, 2014-05-21.
 
 #include <vector>
 

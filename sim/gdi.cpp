@@ -1,5 +1,26 @@
 // GDI of the simulated desktop: objects, device contexts and painting, written
 // down per paint instead of drawn.
+// - BeginPaint gives a device context clipped to the update area and, when
+//   there is anything to paint, sends WM_ERASEBKGND first (fErase says whether
+//   the background is still to be erased); a second BeginPaint finds nothing
+//   left. EndPaint, like ReleaseDC for GetDC's, gives the context back. A new
+//   context holds SYSTEM_FONT, WHITE_BRUSH and BLACK_PEN.
+// - SelectObject returns the object it replaces; for a region it copies the
+//   region into the context's clipping, as SelectClipRgn does, and the region
+//   may then be deleted.
+// - Stock objects and system colour brushes are the system's: deleting one is
+//   harmless on Windows but never meant, so it is a fault here. Deleting an
+//   object twice, or one still selected into a context, fails and is a fault
+//   (Desktop::gdiFaults). A paint counts the objects made and deleted during it.
+// - FillRect and FillRgn (clipped), and DrawTextA with the font and colours
+//   selected, are written into the paint's record (Desktop::paint); a null
+//   brush paints nothing. SetBkMode takes TRANSPARENT or OPAQUE only.
+// - System colours are fixed until a test sets one (Desktop::setSysColor);
+//   their brushes follow them.
+// Documented in: lmc nf-winuser-beginpaint, nf-winuser-endpaint,
+// nf-winuser-getdc, nf-wingdi-selectobject, nf-wingdi-selectcliprgn,
+// nf-wingdi-deleteobject, nf-wingdi-getstockobject, nf-winuser-getsyscolorbrush,
+// nf-winuser-fillrect, nf-winuser-drawtext, nf-wingdi-setbkmode.
 #include <algorithm>
 #include <cstring>
 #include <string>

@@ -1,5 +1,55 @@
 // The keyboard of the simulated desktop: key state, hotkeys, key messages, the
 // US layout's characters, and injected input.
+//
+// Key state
+// - GetAsyncKeyState is the keyboard as it is now; GetKeyState is the state
+//   as of the input message the thread took last. Left and right Shift, Ctrl
+//   and Alt also set the generic key; each press toggles the low bit.
+//
+// Hotkeys
+// - RegisterHotKey fails when any hotkey already holds the combination
+//   (ERROR_HOTKEY_ALREADY_REGISTERED; Desktop::holdHotkey gives one to another
+//   program) and for another thread's window (ERROR_WINDOW_OF_OTHER_THREAD).
+//   With MOD_NOREPEAT a key held down does not fire again. UnregisterHotKey
+//   takes the older of two registrations of the same window and id.
+// - A registered combination becomes WM_HOTKEY (wParam the id, lParam the
+//   MOD_ flags and the key), posted to the registering window, and the key
+//   goes nowhere else; one another program holds is taken by it.
+//
+// The input queue (the paste relies on it)
+// - Keys go to the foreground thread as WM_KEYDOWN/WM_KEYUP for the focus
+//   window (WM_SYSKEY* with Alt but not Ctrl, for F10, or with no focus),
+//   with the repeat count, scan code, context and transition bits in lParam.
+//   They are queued as input, which GetMessageA serves after posted messages
+//   (sim/message_loop.cpp).
+// - Keys for another program's window are its own. That program reads the
+//   clipboard when its thread gets to the V of a Ctrl+V, not when the key is
+//   sent: Desktop::otherProgramReadsAfter later, and only while the program
+//   waits in MsgWaitForMultipleObjects or has gone idle. It opens the
+//   clipboard once, as the system's edit control does, and pastes nothing when
+//   it is busy. Its request for a promised text is a message sent to the
+//   owner's thread (sim/clipboard.cpp).
+// - MsgWaitForMultipleObjects without handles returns WAIT_OBJECT_0 when key
+//   or mouse input asked for by the wake mask is waiting (here any in the
+//   queue; Windows counts only what came since the queue was last looked at)
+//   or when the other program's request comes, else WAIT_TIMEOUT once the time
+//   is up on the clock. Waiting on handles, or for ever, stops the test.
+//
+// Injected input, and Wine's interleaving switch
+// - SendInput puts its events into the input stream one after another, not
+//   interspersed with other input; keybd_event puts one. Both are written down
+//   (Desktop::injected). Unicode characters and mouse input are not modelled,
+//   nor UIPI, which would block them silently (Wine has no integrity levels).
+// - Wine puts the events of one SendInput call in one at a time, so a key the
+//   user presses meanwhile can land between them: a function key between Ctrl
+//   down and Ctrl up arrives as Ctrl+Fn. Desktop::pressBetweenNextInjectedEvents
+//   is that switch: the key comes after the first event of the next call.
+//
+// Documented in: lmc nf-winuser-getkeystate, nf-winuser-getasynckeystate,
+// nf-winuser-registerhotkey, inputdev/wm-hotkey, inputdev/wm-keydown,
+// nf-winuser-sendinput, nf-winuser-keybd_event,
+// nf-winuser-msgwaitformultipleobjects, nf-winuser-getmessage (the order of
+// input and posted messages).
 #include <cstring>
 #include <utility>
 

@@ -18,6 +18,10 @@
 // - GetMessageTime is the time of the message taken last.
 // - TranslateMessage turns a key-down message into WM_CHAR/WM_SYSCHAR, posted
 //   so that the character is the next message taken.
+// Documented in: lmc nf-winuser-sendmessage, nf-winuser-postmessagew,
+// nf-winuser-getmessage, nf-winuser-peekmessagew, nf-winuser-translatemessage,
+// nf-winuser-settimer, nf-winuser-getmessagetime; ONT 2005-04-26 (thread
+// messages), 2005-11-04 (WM_QUIT).
 
 #include <algorithm>
 #include <optional>

@@ -1,5 +1,23 @@
 // MessageBoxA: a window of the program's thread, a modal loop that dispatches
 // what is posted, and the test's handler as the user who answers.
+// - MessageBoxA shows its bytes as the system's ANSI code page reads them;
+//   MessageBoxW shows UTF-16 whatever the code page. A NULL caption reads
+//   "Error".
+// - While the box is open its owner's top-level window is disabled; with no
+//   owner and MB_TASKMODAL, every top-level window of the thread. The owner is
+//   enabled again before the box goes, so that it gets the activation back.
+//   MB_TOPMOST and MB_SYSTEMMODAL make the box topmost.
+// - The box's modal loop dispatches what comes for every window of the thread
+//   (a WM_HOTKEY posted meanwhile is handled inside the box, re-entrantly); the
+//   program's own loop and keyboard filter do not run. A WM_QUIT ends the box,
+//   which then answers 0, and is posted again for the loop outside.
+// - The answer is the test's (Desktop::onMessageBox); a box nobody answers
+//   stops the test. An owner that is no window gives 0
+//   (ERROR_INVALID_WINDOW_HANDLE).
+// - MessageBeep is written down, not heard (Desktop::beeps).
+// Documented in: lmc nf-winuser-messageboxa, nf-winuser-messageboxw,
+// nf-winuser-messagebeep; ONT 2005-02-22 (a modal loop and WM_QUIT),
+// 2005-02-23 and 2005-04-01 (what a modal loop dispatches).
 #include <algorithm>
 #include <string>
 
@@ -7,6 +25,17 @@
 
 namespace sim::detail {
 namespace {
+
+// The window a message box shows. Its answer comes from the test's handler, so
+// it leaves keys alone and does not close itself.
+LRESULT CALLBACK boxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_CLOSE:
+      return 0;
+    default:
+      return defWindowProc(hwnd, message, wParam, lParam);
+  }
+}
 
 HWND makeBoxWindow(HWND owner, const std::string& caption, UINT type) {
   Machine& m = *g;

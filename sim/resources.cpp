@@ -1,5 +1,16 @@
 // Resources of the simulated program module: one icon, "DEFAULT_ICON", and the
 // system's stock cursors and icons.
+// - Resource names compare without regard to case. LoadImageA loads the
+//   module's icon at the size asked for (0 gives 32, the system's icon size);
+//   other image types and LR_LOADFROMFILE are not modelled. A name the module
+//   does not hold fails with ERROR_RESOURCE_NAME_NOT_FOUND.
+// - LoadIconA and LoadCursorA with a NULL module and an IDI_/IDC_ value give
+//   the system's shared icons and cursors; LoadIconA of the module's icon
+//   gives it at 32 by 32.
+// - DestroyIcon of an icon already destroyed fails and is a fault
+//   (Desktop::faults).
+// Documented in: lmc nf-winuser-loadimagea, nf-winuser-loadicona,
+// nf-winuser-loadcursora, nf-winuser-destroyicon.
 #include <cctype>
 #include <string>
 

@@ -8,6 +8,8 @@
 //   as on 64-bit Windows (ERROR_INVALID_INDEX).
 // - Another thread's window cannot be changed (ERROR_ACCESS_DENIED), and
 //   WS_EX_TOPMOST changes only through SetWindowPos.
+// Documented in: lmc nf-winuser-setwindowlongptra, nf-winuser-callwindowproca;
+// ONT 2003-12-01 (the value may be a cookie).
 
 #include <array>
 #include <cstdio>

@@ -2,6 +2,28 @@
 // host. Names, types and values follow the public Win32 documentation; every
 // declaration here is our own. The behaviour lives in sim/*.cpp, the test-side
 // controls in sim/desktop.h.
+//
+// Each file opens with the Win32 rules it models and the documentation pages
+// they come from:
+//   window_tree.cpp      classes, creating and destroying windows, parents,
+//                        children and owners
+//   message_loop.cpp     sending and posting, the queue (posted before input),
+//                        GetMessageA, timers, TranslateMessage
+//   def_window_proc.cpp  DefWindowProcA, window texts, closing
+//   subclassing.cpp      window procedures and GWLP_WNDPROC
+//   focus.cpp            showing, enabling, activation and focus
+//   geometry.cpp         rectangles, frames, Z order, the screen
+//   input.cpp            key state, hotkeys, key messages, the other program's
+//                        paste, injected input and Wine's interleaving of it
+//   clipboard.cpp        opening and owning the clipboard, delayed rendering,
+//                        readers, global memory
+//   edit.cpp             the EDIT control
+//   msgbox.cpp           MessageBoxA/W and its modal loop, MessageBeep
+//   gdi.cpp              painting, device contexts, GDI objects
+//   resources.cpp        icons and cursors
+//   codepage.cpp         MultiByteToWideChar and the ANSI code page
+//   process.cpp          last error, the clock, Sleep, ExitProcess
+//   desktop.cpp          the driver face (sim/desktop.h); machine.h, the state
 #pragma once
 
 #include <cstddef>

@@ -12,6 +12,8 @@
 //   window, sends WM_DESTROY parent first and WM_NCDESTROY children first, and
 //   refuses another thread's window (ERROR_ACCESS_DENIED).
 // - A handle is never reused, so a stale handle stays invalid.
+// Documented in: lmc nf-winuser-registerclassexa, nf-winuser-createwindowexa,
+// nf-winuser-destroywindow, winmsg/wm-destroy, winmsg/wm-ncdestroy.
 
 #include <algorithm>
 #include <cctype>

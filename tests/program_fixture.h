@@ -1,4 +1,16 @@
-// Runs the real program on the simulated desktop, one fresh process per test.
+// Runs the real program on the simulated desktop, one fresh process per test:
+// ResetProgramForTesting (app/startup.cpp) puts back the process-wide state of
+// every module that owns some.
+//
+// The tests of this folder, one file per part. What the program does, through
+// its real code paths: startup_test, slots_test (keys claimed or refused),
+// paste_test (a press of F1-F10, from the key to the clipboard and Ctrl+V; the
+// path itself is mapped in app/slots.h), race_test (presses faster than the
+// application reads them), keyboard_test, form_drawing_test, message_box_test,
+// events_test, window_ops_test, hotkeys_test and services_test. The simulated
+// desktop's own rules (sim/, each file headed by the rules it models):
+// sim_windows_test, sim_loop_test, sim_timer_test, sim_input_test,
+// sim_clipboard_test and sim_msgbox_paint_test.
 #pragma once
 
 #include <gtest/gtest.h>
