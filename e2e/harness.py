@@ -136,6 +136,36 @@ SLOT_BOXES = {"F1": 110, "F2": 120, "F3": 130, "F4": 140, "F5": 150,
 EDIT_IDS = sorted(SLOT_BOXES.values())
 
 
+# Built here by localedef, so no root and no /etc/locale.gen are needed; the
+# definitions come from Debian's `locales` package (`make deps`).
+LOCALE_DIR = os.path.join(OUT_DIR, "locale")
+GBK_LOCALE = "zh_CN.GBK"
+
+
+# A prefix of its own for Wine under code page 936, so that the other tests'
+# prefix keeps its Western locale.
+GBK_PREFIX = os.path.join(OUT_DIR, "wineprefix-936")
+
+
+def gbk_env():
+    """The environment that makes Wine run with ANSI code page 936."""
+    return {"LOCPATH": gbk_locale_dir(), "LANG": GBK_LOCALE, "LC_ALL": GBK_LOCALE}
+
+
+def gbk_locale_dir():
+    """A directory for LOCPATH holding zh_CN.GBK, built on first use."""
+    target = os.path.join(LOCALE_DIR, GBK_LOCALE)
+    if not os.path.exists(os.path.join(target, "LC_CTYPE")):
+        os.makedirs(LOCALE_DIR, exist_ok=True)
+        # localedef exits 1 for mere warnings, and still writes the locale.
+        result = subprocess.run(["localedef", "-i", "zh_CN", "-f", "GBK", target],
+                                stdin=subprocess.DEVNULL, capture_output=True, timeout=300)
+        if not os.path.exists(os.path.join(target, "LC_CTYPE")):
+            raise AssertionError("cannot build the %s locale (run `make deps`): %s" % (
+                GBK_LOCALE, result.stderr.decode(errors="replace").strip()))
+    return LOCALE_DIR
+
+
 def read_receiver_log(path):
     """The records of receiver.exe's log: ("paste", status, bytes), ("char",
     code) and ("key", code, modifiers), in order."""
@@ -165,10 +195,12 @@ def read_receiver_log(path):
 class Receiver:
     """receiver.exe on the desktop: the focused application a paste lands in."""
 
-    def __init__(self, desk):
+    def __init__(self, desk, unicode=False):
+        """unicode: it asks for CF_UNICODETEXT, as most applications do, and
+        its pastes are the UTF-16LE bytes; else CF_TEXT."""
         self.desk = desk
         self.log = desk.path("receiver.log")
-        self.proc = desk.start("receiver.exe", winpath(self.log))
+        self.proc = desk.start("receiver.exe", winpath(self.log), *(["unicode"] if unicode else []))
         desk.wait_file(self.log, b"ready")
         self.xid = desk.x_window("Receiver", self.proc)
 
@@ -385,6 +417,22 @@ class WineDesktop:
             f.write(data)
         pid_args = ["--pid", str(pid)] if pid is not None else []
         self.inspect(*pid_args, "settext", str(cid), winpath(path))
+
+    def get_text(self, cid, unicode=False):
+        """A child's text through WM_GETTEXT from another process: the bytes
+        GetWindowTextA gives, or with unicode the text as the window keeps it."""
+        path = self.path("text-%d.out" % cid)
+        self.inspect("gettextw" if unicode else "gettext", str(cid), winpath(path))
+        with open(path, "rb") as f:
+            data = f.read()
+        return data.decode("utf-16-le") if unicode else data
+
+    def set_clipboard_unicode(self, text):
+        """Another program copies the text: CF_UNICODETEXT on the clipboard."""
+        path = self.path("clip.bin")
+        with open(path, "wb") as f:
+            f.write(text.encode("utf-16-le"))
+        self.inspect("setclipw", winpath(path))
 
     def wait_window(self, pid=None, shown=True, timeout=START_TIMEOUT):
         """Waits until exactly one Vantrel window (of that Windows pid) exists

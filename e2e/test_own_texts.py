@@ -4,30 +4,8 @@ right whatever Wine's code page is (Western 1252 by default, and 936 under a
 zh_CN.GBK locale), and after a paste the clipboard's owner is Vantrel's main
 window."""
 
-import os
-import subprocess
-
 import harness
 from harness import refusal, wait_until
-
-# Built here by localedef, so no root and no /etc/locale.gen are needed; the
-# definitions come from Debian's `locales` package (`make deps`).
-LOCALE_DIR = os.path.join(harness.OUT_DIR, "locale")
-GBK_LOCALE = "zh_CN.GBK"
-
-
-def gbk_locale_dir():
-    """A directory for LOCPATH holding zh_CN.GBK, built on first use."""
-    target = os.path.join(LOCALE_DIR, GBK_LOCALE)
-    if not os.path.exists(os.path.join(target, "LC_CTYPE")):
-        os.makedirs(LOCALE_DIR, exist_ok=True)
-        # localedef exits 1 for mere warnings, and still writes the locale.
-        result = subprocess.run(["localedef", "-i", "zh_CN", "-f", "GBK", target],
-                                stdin=subprocess.DEVNULL, capture_output=True, timeout=300)
-        if not os.path.exists(os.path.join(target, "LC_CTYPE")):
-            raise AssertionError("cannot build the %s locale (run `make deps`): %s" % (
-                GBK_LOCALE, result.stderr.decode(errors="replace").strip()))
-    return LOCALE_DIR
 
 
 class RefusalReadsRight:
@@ -77,11 +55,11 @@ class OwnTextsWestern(RefusalReadsRight, harness.DesktopTest):
 class OwnTextsChinese(RefusalReadsRight, harness.DesktopTest):
     code_page = 936
     # A prefix of its own, so that the other tests' prefix keeps its Western locale.
-    desktop_prefix = os.path.join(harness.OUT_DIR, "wineprefix-936")
+    desktop_prefix = harness.GBK_PREFIX
 
     @classmethod
     def setUpClass(cls):
-        cls.desktop_env = {"LOCPATH": gbk_locale_dir(), "LANG": GBK_LOCALE, "LC_ALL": GBK_LOCALE}
+        cls.desktop_env = harness.gbk_env()
         super().setUpClass()
 
 

@@ -13,6 +13,10 @@
 //   post ID MSG WPARAM LPARAM  the same with PostMessage
 //   settext ID FILE            WM_SETTEXT with the bytes of FILE
 //   gettext ID FILE            writes the child's text (WM_GETTEXT) to FILE
+//   gettextw ID FILE           the same as the system keeps it, in UTF-16LE
+//                              (WM_GETTEXT sent as Unicode)
+//   setclipw FILE              puts FILE's bytes, UTF-16LE, on the clipboard as
+//                              CF_UNICODETEXT, as a program the user copies from
 //   answer BUTTON              clicks the button with that id (IDOK = 1) of the
 //                              first visible message box of the window's process
 //   acp                        prints the system's ANSI code page (GetACP)
@@ -99,6 +103,51 @@ bool TextOf(HWND hwnd, std::string& text, unsigned cap, unsigned& fullLength) {
   if (copied > want) copied = want;
   text.assign(buffer.data(), copied);
   return true;
+}
+
+// The same through the Unicode message: the text as the window keeps it.
+bool WideTextOf(HWND hwnd, std::wstring& text) {
+  DWORD_PTR length = 0;
+  if (!SendMessageTimeoutW(hwnd, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, kTimeoutMs, &length)) {
+    return false;
+  }
+  std::vector<wchar_t> buffer(length + 1, L'\0');
+  DWORD_PTR copied = 0;
+  if (!SendMessageTimeoutW(hwnd, WM_GETTEXT, buffer.size(), reinterpret_cast<LPARAM>(buffer.data()),
+                           SMTO_ABORTIFHUNG, kTimeoutMs * 6, &copied)) {
+    return false;
+  }
+  if (copied > length) copied = length;
+  text.assign(buffer.data(), copied);
+  return true;
+}
+
+// Empties the clipboard and puts the UTF-16LE bytes there as CF_UNICODETEXT,
+// opened with a window of ours so that the system takes the data.
+bool SetUnicodeClipboard(const std::string& bytes) {
+  HWND window = CreateWindowExA(0, "STATIC", "inspect", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                GetModuleHandleA(nullptr), nullptr);
+  if (!window) return false;
+  const size_t size = bytes.size() / 2 * 2;
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, size + 2);
+  bool ok = false;
+  if (block) {
+    char* data = static_cast<char*>(GlobalLock(block));
+    std::memcpy(data, bytes.data(), size);
+    data[size] = data[size + 1] = 0;
+    GlobalUnlock(block);
+    for (int tries = 0; tries < 100 && !ok; ++tries) {
+      if (OpenClipboard(window)) {
+        ok = EmptyClipboard() && SetClipboardData(CF_UNICODETEXT, block);
+        CloseClipboard();
+      } else {
+        Sleep(10);
+      }
+    }
+    if (!ok) GlobalFree(block);
+  }
+  DestroyWindow(window);
+  return ok;
 }
 
 void PrintRect(const char* key, const RECT& r) {
@@ -366,6 +415,29 @@ int Run(int argc, char** argv) {
     std::fwrite(text.data(), 1, text.size(), f);
     std::fclose(f);
     return 0;
+  }
+  if (command == "gettextw" && args == 2) {
+    if (!(main = TheWindow())) return 3;
+    HWND target = Target(main, arg[0]);
+    if (!target) return 3;
+    std::wstring text;
+    if (!WideTextOf(target, text)) return 4;
+    FILE* f = std::fopen(arg[1], "wb");
+    if (!f) return 2;
+    for (wchar_t c : text) {
+      std::fputc(c & 0xFF, f);
+      std::fputc((c >> 8) & 0xFF, f);
+    }
+    std::fclose(f);
+    return 0;
+  }
+  if (command == "setclipw" && args == 1) {
+    std::string bytes;
+    if (!ReadFile(arg[0], bytes)) {
+      std::fprintf(stderr, "inspect: cannot read %s\n", arg[0]);
+      return 2;
+    }
+    return SetUnicodeClipboard(bytes) ? 0 : 4;
   }
   if (command == "answer" && args == 1) {
     Found found = FindAll();

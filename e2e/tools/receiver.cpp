@@ -1,15 +1,17 @@
 // receiver.exe: the application a paste lands in. A plain window that, on
-// Ctrl+V, reads CF_TEXT from the clipboard and appends what it got to a log;
+// Ctrl+V, reads CF_TEXT (or, with "unicode", CF_UNICODETEXT, as most
+// applications ask for) from the clipboard and appends what it got to a log;
 // every character it is typed is logged too, so a test can tell a real paste
 // from stray keys. Like the system's edit control it opens the clipboard once
 // per Ctrl+V and pastes nothing when another program holds it.
 //
-//   receiver.exe LOG_FILE
+//   receiver.exe LOG_FILE [unicode]
 //
 // Log records, appended and flushed one at a time:
 //   paste <ms> ok <n>\n<n bytes>\n    the clipboard's CF_TEXT, up to its zero
+//                                    (CF_UNICODETEXT: its UTF-16LE bytes)
 //   paste <ms> busy 0\n\n             another program held the clipboard open
-//   paste <ms> none 0\n\n             no CF_TEXT on the clipboard
+//   paste <ms> none 0\n\n             no text on the clipboard
 //   char <ms> <code>\n                a WM_CHAR
 //   key <ms> <code> <mods>\n          a function key went down: F11 and F12 as a test's
 //                                     mark in the stream of keys, F1-F10 when a press
@@ -22,10 +24,19 @@
 
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
 
 namespace {
 
 FILE* g_log = nullptr;
+bool g_unicode = false;
+
+// The text's bytes up to its zero, which must lie within the block.
+size_t TextBytes(const char* text, size_t size) {
+  if (!g_unicode) return strnlen(text, size);
+  const auto* units = reinterpret_cast<const wchar_t*>(text);
+  return wcsnlen(units, size / sizeof(wchar_t)) * sizeof(wchar_t);
+}
 
 void LogPaste(HWND hwnd) {
   unsigned long long now = GetTickCount64();
@@ -34,13 +45,13 @@ void LogPaste(HWND hwnd) {
     std::fflush(g_log);
     return;
   }
-  HANDLE data = GetClipboardData(CF_TEXT);
+  HANDLE data = GetClipboardData(g_unicode ? CF_UNICODETEXT : CF_TEXT);
   const char* text = data ? static_cast<const char*>(GlobalLock(data)) : nullptr;
   if (!text) {
     std::fprintf(g_log, "paste %llu none 0\n\n", now);
   } else {
     size_t size = GlobalSize(data);
-    size_t n = strnlen(text, size);
+    size_t n = TextBytes(text, size);
     std::fprintf(g_log, "paste %llu ok %llu\n", now, static_cast<unsigned long long>(n));
     std::fwrite(text, 1, n, g_log);
     std::fputc('\n', g_log);
@@ -82,10 +93,11 @@ LRESULT CALLBACK ReceiverProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: receiver.exe LOG_FILE\n");
+  if (argc != 2 && !(argc == 3 && !std::strcmp(argv[2], "unicode"))) {
+    std::fprintf(stderr, "usage: receiver.exe LOG_FILE [unicode]\n");
     return 2;
   }
+  g_unicode = argc == 3;
   g_log = std::fopen(argv[1], "ab");
   if (!g_log) return 2;
   // Top left, clear of Vantrel's centred window on a 1024 x 768 screen.
