@@ -2,7 +2,8 @@
 #
 #   make run    build the 64-bit vantrel.exe and start it under Wine (on a
 #               virtual display, leaving build/vantrel.png, when there is no
-#               DISPLAY)
+#               DISPLAY); SCALE=125, 150 or 200 runs it at that display scale
+#               (the picture is then build/vantrel-SCALE.png)
 #   make test   build everything and run every test, the Wine ones included
 #   make deps   install the Debian packages that are missing (as root, or
 #               through sudo)
@@ -28,7 +29,7 @@ APT_PACKAGES := cmake ninja-build g++ libgtest-dev libbenchmark-dev \
 all: build
 
 help:
-	@sed -n '3,13s/^# \{0,1\}//p' Makefile
+	@sed -n '3,15s/^# \{0,1\}//p' Makefile
 
 deps:
 	@missing=""; \
@@ -55,7 +56,7 @@ test: deps
 
 run: deps
 	$(MAKE) --no-print-directory build-win64
-	python3 e2e/show.py
+	python3 e2e/show.py $(if $(SCALE),--scale $(SCALE))
 
 # New inputs go to build/fuzz/fuzz-corpus; what breaks a check, to
 # build/fuzz/fuzz-artifacts (replay: build/fuzz/vantrel_fuzz FILE).

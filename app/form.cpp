@@ -10,8 +10,10 @@
 namespace vantrel {
 namespace {
 
-// Each key name is followed by six line breaks, so with a 12-pixel font the names
-// sit 72 pixels apart, level with the rows of text boxes.
+// Each key name is followed by six line breaks, so with a 12-pixel line (the
+// font's at 96 DPI) the names sit 72 pixels apart, level with the rows of text
+// boxes.
+constexpr int kLabelLineHeight = 12;
 #define VANTREL_SIX_BREAKS "\r\n\r\n\r\n\r\n\r\n\r\n"
 constexpr char kLabel1Text[] =
     "F1" VANTREL_SIX_BREAKS "F2" VANTREL_SIX_BREAKS "F3" VANTREL_SIX_BREAKS "F4" VANTREL_SIX_BREAKS
@@ -70,7 +72,9 @@ constexpr EventBinding kMainBindings[] = {
 
 constexpr FormDescription kMainFormDescription = {
     kMainForm,
-    {kMainWindow, "Vantrel", 370, 395, /*visible=*/true, /*alwaysOnTop=*/false,
+    // 364 x 366: 370 x 395 less Windows' frame at 96 DPI, a 3-pixel fixed frame
+    // on each side and a 23-pixel caption.
+    {kMainWindow, "Vantrel", 370, 395, 364, 366, /*visible=*/true, /*alwaysOnTop=*/false,
      /*showInTaskbar=*/true, /*escCloses=*/true},
     kMainControls,
     sizeof(kMainControls) / sizeof(kMainControls[0]),
@@ -91,6 +95,43 @@ constexpr COLORREF kWhite = 0xFFFFFF;
 constexpr UINT kLabelTextFormat = DT_NOCLIP | DT_WORDBREAK | DT_VCENTER;
 static_assert(kMainStyle == 0x02CA0000 && kEditStyle == 0x44001044 && kLabelStyle == 0x44000000);
 static_assert(kLabelTextFormat == 0x0114);
+
+// The DPI a device context draws at; 96 when it cannot tell.
+int DpiOf(HDC dc) {
+  const int dpi = dc ? GetDeviceCaps(dc, LOGPIXELSY) : 0;
+  return dpi > 0 ? dpi : kFormDpi;
+}
+
+// The DPI the system draws at. The program says in its manifest that it is
+// system-DPI aware, so this is the display's DPI when the user signed in, and
+// DEFAULT_GUI_FONT is made for it. (GetDpiForSystem gives the same, but only
+// from Windows 10 on.)
+int SystemDpi() {
+  HDC screen = GetDC(nullptr);
+  const int dpi = DpiOf(screen);
+  if (screen) ReleaseDC(nullptr, screen);
+  return dpi;
+}
+
+// The form's pixels at a DPI. Every place and size goes through the one
+// rounding rule of MulDiv (to the nearest pixel, halves away from zero), so the
+// gaps between the controls scale with them; at 96 DPI nothing changes.
+class Scale {
+ public:
+  explicit Scale(int dpi) : dpi_(dpi) {}
+  int operator()(int pixelsAt96) const { return MulDiv(pixelsAt96, dpi_, kFormDpi); }
+  bool isFormDpi() const { return dpi_ == kFormDpi; }
+
+ private:
+  int dpi_;
+};
+
+const ControlDescription* DescriptionOf(ControlNumber number) {
+  for (const ControlDescription& control : kMainControls) {
+    if (control.number == number) return &control;
+  }
+  return nullptr;
+}
 
 // A GDI object made for one paint, deleted when the paint's scope ends.
 template <typename Handle>
@@ -142,6 +183,31 @@ void PaintMainWindow(HWND hwnd) {
   FillRgn(paint.dc(), region.get(), brush.get());
 }
 
+// The labels' key names sit level with their boxes only while a line is 12
+// pixels. At another DPI the font's line is not 12 pixels scaled (Wine's is 16
+// at 120 DPI and 19 at 144, against 15 and 18), and names placed by line breaks
+// drift down the label, the fifth 24 pixels below its box. So there each line
+// is drawn by itself at the place it has at 96 DPI, scaled like every other
+// place of the form: a key name at the top of its box.
+void DrawLinesInPlace(HDC dc, const char* text, int length, const RECT& client, int labelTop,
+                      const Scale& scale) {
+  int line = 0;
+  int start = 0;
+  while (start < length) {
+    int end = start;
+    while (end < length && text[end] != '\n') ++end;
+    int shown = end;
+    if (shown > start && text[shown - 1] == '\r') --shown;
+    if (shown > start) {
+      RECT place = client;
+      place.top = scale(labelTop + kLabelLineHeight * line) - scale(labelTop);
+      DrawTextA(dc, text + start, shown - start, &place, kLabelTextFormat);
+    }
+    ++line;
+    start = end + 1;
+  }
+}
+
 void PaintLabel(HWND hwnd) {
   Paint paint(hwnd);
   HDC dc = paint.dc();
@@ -164,9 +230,16 @@ void PaintLabel(HWND hwnd) {
   HGDIOBJ previousFont = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, kBlack);
-  // DT_VCENTER does nothing without DT_SINGLELINE: the text starts at the top left
-  // and every CR LF starts a new line.
-  DrawTextA(dc, text, length, &client, kLabelTextFormat);
+  const Scale scale(DpiOf(dc));
+  const Control* label = FindControlByWindow(hwnd);
+  const ControlDescription* description = label ? DescriptionOf(label->number) : nullptr;
+  if (scale.isFormDpi() || !description) {
+    // DT_VCENTER does nothing without DT_SINGLELINE: the text starts at the top
+    // left and every CR LF starts a new line.
+    DrawTextA(dc, text, length, &client, kLabelTextFormat);
+  } else {
+    DrawLinesInPlace(dc, text, length, client, description->top, scale);
+  }
   SelectObject(dc, previousFont);
 }
 
@@ -271,13 +344,13 @@ void SetBorder(HWND hwnd, int index, DWORD remove, DWORD add) {
                SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
 }
 
-HWND CreateTextBox(const ControlDescription& box, HWND parent, int id, HINSTANCE instance,
-                   Control& entry) {
+HWND CreateTextBox(const ControlDescription& box, const Scale& scale, HWND parent, int id,
+                   HINSTANCE instance, Control& entry) {
   entry.brush = CreateSolidBrush(kWhite);
   DWORD style = kEditStyle | (box.tabStop ? WS_TABSTOP : 0);
-  HWND hwnd =
-      CreateWindowExA(0, "EDIT", box.text, style, box.left, box.top, box.width, box.height, parent,
-                      reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, nullptr);
+  HWND hwnd = CreateWindowExA(0, "EDIT", box.text, style, scale(box.left), scale(box.top),
+                              scale(box.width), scale(box.height), parent,
+                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, nullptr);
   if (!hwnd) return nullptr;
   SetFont(hwnd);
   // 0 lifts the limit to the edit control's largest.
@@ -290,9 +363,10 @@ HWND CreateTextBox(const ControlDescription& box, HWND parent, int id, HINSTANCE
   return hwnd;
 }
 
-HWND CreateLabel(const ControlDescription& label, HWND parent, int id, HINSTANCE instance) {
-  return CreateWindowExA(0, kLabelClass, label.text, kLabelStyle, label.left, label.top,
-                         label.width, label.height, parent,
+HWND CreateLabel(const ControlDescription& label, const Scale& scale, HWND parent, int id,
+                 HINSTANCE instance) {
+  return CreateWindowExA(0, kLabelClass, label.text, kLabelStyle, scale(label.left),
+                         scale(label.top), scale(label.width), scale(label.height), parent,
                          reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, nullptr);
 }
 
@@ -313,8 +387,20 @@ HWND BuildMainWindow(const FormDescription& form) {
   window->alwaysOnTop = form.window.alwaysOnTop;
   window->showInTaskbar = form.window.showInTaskbar;
 
-  const int width = form.window.width;
-  const int height = form.window.height;
+  // At 96 DPI the window has its outer size. At another DPI its client area is
+  // the one it has at 96 DPI, scaled like the controls, with the frame the
+  // system draws at this DPI around it: the caption grows with the DPI, the
+  // borders need not, so scaling the outer size would leave the client area
+  // short or long.
+  const Scale scale(SystemDpi());
+  int width = form.window.width;
+  int height = form.window.height;
+  if (!scale.isFormDpi()) {
+    RECT outer{0, 0, scale(form.window.clientWidth), scale(form.window.clientHeight)};
+    AdjustWindowRectEx(&outer, kMainStyle, FALSE, 0);
+    width = outer.right - outer.left;
+    height = outer.bottom - outer.top;
+  }
   // Centred on the primary screen; the division truncates toward zero.
   const int x = (GetSystemMetrics(SM_CXSCREEN) - width) / 2;
   const int y = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
@@ -350,8 +436,8 @@ HWND BuildMainWindow(const FormDescription& form) {
     if (!entry) return nullptr;
     entry->visible = description.visible;
     HWND child = description.kind == ControlKind::EditBox
-                     ? CreateTextBox(description, main, id, instance, *entry)
-                     : CreateLabel(description, main, id, instance);
+                     ? CreateTextBox(description, scale, main, id, instance, *entry)
+                     : CreateLabel(description, scale, main, id, instance);
     if (!child) return nullptr;
     entry->hwnd = child;
   }

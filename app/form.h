@@ -36,6 +36,10 @@ inline constexpr int kLabel2ChildId = 160;
 // The text box of F1..F10 (F6 is the top of the right column, 编辑框10).
 inline constexpr int kSlotBoxChildIds[10] = {110, 120, 130, 140, 150, 170, 180, 190, 200, 210};
 
+// Places and sizes are pixels at 96 DPI (a display scale of 100 %); at another
+// system DPI the window scales every one of them by dpi / 96.
+inline constexpr int kFormDpi = 96;
+
 struct ControlDescription {
   ControlNumber number;
   const char* name;
@@ -50,7 +54,10 @@ struct ControlDescription {
 struct WindowDescription {
   ControlNumber number;
   const char* title;
-  int width, height;  // the outer rectangle; the window is centred on the screen
+  int width, height;  // the outer rectangle at 96 DPI; the window is centred on the screen
+  // The client area the outer rectangle leaves at 96 DPI inside Windows' frame
+  // there; at another DPI the window is made to have this client area scaled.
+  int clientWidth, clientHeight;
   bool visible;
   bool alwaysOnTop;
   bool showInTaskbar;

@@ -44,6 +44,9 @@ OUT_DIR = os.environ.get("VANTREL_E2E_OUT", os.path.join(ROOT, "build", "e2e"))
 # One prefix for all tests; they run one at a time, each with its own server.
 PREFIX = os.environ.get("VANTREL_E2E_PREFIX", os.path.join(OUT_DIR, "wineprefix"))
 
+# Where a prefix keeps its display DPI (LogPixels, a DWORD; 96 when absent).
+DISPLAY_KEY = "HKCU\\Control Panel\\Desktop"
+
 SKIPPED = 77  # what CTest is told to read as "skipped"
 
 WS_VISIBLE = 0x10000000
@@ -320,6 +323,26 @@ class WineDesktop:
         self._quiet([WINESERVER, "-p"])
         self._quiet(WINE_COMMAND + ["cmd", "/c", "exit", "0"], timeout=START_TIMEOUT + 60)
 
+    def system_dpi(self):
+        """The prefix's display DPI: its LogPixels, 96 when it has none."""
+        out = self.x(*WINE_COMMAND, "reg", "query", DISPLAY_KEY, "/v", "LogPixels", check=False)
+        for line in out.splitlines():
+            fields = line.split()
+            if fields[:2] == ["LogPixels", "REG_DWORD"]:
+                return int(fields[2], 0)
+        return 96
+
+    def set_system_dpi(self, dpi):
+        """Gives the prefix a display DPI (Wine's display scale: 120 is 125 %,
+        144 is 150 %, 192 is 200 %), restarting Wine when it had another. The
+        prefix keeps it for later runs."""
+        if self.system_dpi() == dpi:
+            return
+        self.say("Setting the display to %d DPI" % dpi)
+        self.x(*WINE_COMMAND, "reg", "add", DISPLAY_KEY, "/v", "LogPixels", "/t", "REG_DWORD",
+               "/d", str(dpi), "/f")
+        self.restart_wine()  # programs read the DPI when they start, Wine's desktop too
+
     def _start_xvfb(self):
         read_fd, write_fd = os.pipe()
         self.xvfb = subprocess.Popen(
@@ -547,12 +570,14 @@ class DesktopTest(unittest.TestCase):
     desk = None
     desktop_env = None     # extra environment for Wine (a locale, say)
     desktop_prefix = None  # a Wine prefix of the class's own instead of the shared one
+    desktop_size = (1024, 768)  # the virtual screen
 
     @classmethod
     def setUpClass(cls):
         for old in glob.glob(os.path.join(OUT_DIR, "failed-%s.*.png" % cls.__name__)):
             os.remove(old)
-        cls.desk = WineDesktop(cls.__name__, env=cls.desktop_env, prefix=cls.desktop_prefix)
+        cls.desk = WineDesktop(cls.__name__, size=cls.desktop_size, env=cls.desktop_env,
+                               prefix=cls.desktop_prefix)
         # Class cleanups run even when a subclass's setUpClass fails halfway.
         cls.addClassCleanup(cls.desk.close)
         cls.desk.__enter__()

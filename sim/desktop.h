@@ -26,6 +26,12 @@ struct Options {
   // program places text without CF_LOCALE.
   LCID userLocale = 0x0409;
   LANGID keyboardLanguage = 0x0409;
+  // The system DPI (GetDeviceCaps LOGPIXELSX and LOGPIXELSY): 96 at a display
+  // scale of 100 %, 120 at 125 %, 144 at 150 %, 192 at 200 %. Set when the user
+  // signs in, so fixed for a Desktop. The caption and the stock fonts follow it
+  // (the rules are in sim/geometry.cpp and sim/gdi.cpp); the program is seen as
+  // system-DPI aware, so nothing is stretched.
+  int systemDpi = 96;
 };
 
 struct MessageBoxInfo {
@@ -41,6 +47,13 @@ struct MessageBoxInfo {
   std::u16string shownCaption;
 };
 
+// One line of a DrawTextA call as it lands: its characters (line breaks taken
+// out) and the top of the line in the device context's coordinates.
+struct TextLine {
+  std::string text;
+  int top;
+};
+
 struct DrawTextCall {
   std::string text;
   RECT rect;
@@ -48,6 +61,7 @@ struct DrawTextCall {
   HFONT font;
   COLORREF textColor;
   int bkMode;
+  std::vector<TextLine> lines;  // every line, the empty ones included
 };
 
 struct FillCall {

@@ -17,6 +17,19 @@
 //   brush paints nothing. SetBkMode takes TRANSPARENT or OPAQUE only.
 // - System colours are fixed until a test sets one (Desktop::setSysColor);
 //   their brushes follow them.
+// - GetDeviceCaps(dc, LOGPIXELSX or LOGPIXELSY) is the system DPI for every
+//   device context (the program is system-DPI aware).
+// - DEFAULT_GUI_FONT is made for the system DPI: 8 points, a character height
+//   (em) of 11 pixels at 96 DPI scaled as MulDiv(11, dpi, 96), as Wine makes
+//   it. A line of text (tmHeight, DrawTextA's line) is the em plus an internal
+//   leading of an eighth of it, MulDiv(em, 1, 8): 12, 16, 19 and 25 pixels at
+//   96, 120, 144 and 192 DPI, the heights Wine's font has there. So a line is
+//   12 pixels at 96 DPI but not 12 * dpi / 96 at the others. The other stock
+//   fonts have a 16-pixel line at 96 DPI, scaled the same way.
+// - DrawTextA starts a line at each LF (a CR LF is one break) unless
+//   DT_SINGLELINE; it does not wrap words. Lines run down from the rectangle's
+//   top: DT_VCENTER and DT_BOTTOM act on a DT_SINGLELINE line only, which is
+//   not modelled.
 // Documented in: lmc nf-winuser-beginpaint, nf-winuser-endpaint,
 // nf-winuser-getdc, nf-wingdi-selectobject, nf-wingdi-selectcliprgn,
 // nf-wingdi-deleteobject, nf-wingdi-getstockobject, nf-winuser-getsyscolorbrush,
@@ -25,6 +38,7 @@
 #include <cstring>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "sim/machine.h"
 
@@ -37,7 +51,8 @@ constexpr int kSysColorCount = 31;
 // Stock objects take the first slots, the system colour brushes the next ones.
 constexpr std::size_t kSysBrushFirst = kStockCount;
 
-constexpr int kLineHeight = 16;
+constexpr int kGuiFontEm96 = 11;
+constexpr int kOtherFontLine96 = 16;
 constexpr int kCharWidth = 7;
 
 RECT intersect(const RECT& a, const RECT& b) {
@@ -101,6 +116,14 @@ void initGdi() {
       RGB(255, 255, 225), RGB(0, 0, 0),       RGB(0, 102, 204),   RGB(185, 209, 234),
       RGB(215, 228, 242), RGB(0, 120, 215),   RGB(240, 240, 240)};
   for (int i = 0; i < kSysColorCount; ++i) m.sysColors[static_cast<std::size_t>(i)] = colors[i];
+}
+
+int lineHeight(HGDIOBJ font) {
+  if (font == stockObject(DEFAULT_GUI_FONT)) {
+    const int em = scaleToSystemDpi(kGuiFontEm96);
+    return em + MulDiv(em, 1, 8);
+  }
+  return scaleToSystemDpi(kOtherFontLine96);
 }
 
 HGDIOBJ stockObject(int index) {
@@ -200,19 +223,18 @@ int drawText(HDC dc, const char* text, int count, RECT* rect, UINT format) {
   if (!d || !text || !rect) return 0;
   const std::string s =
       count < 0 ? std::string(text) : std::string(text, static_cast<std::size_t>(count));
-  int lines = 1;
-  std::size_t longest = 0, current = 0;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '\n' && !(format & DT_SINGLELINE)) {
-      ++lines;
-      longest = std::max(longest, current);
-      current = 0;
-    } else if (s[i] != '\r') {
-      ++current;
+  std::vector<std::string> lines(1);
+  for (char c : s) {
+    if (c == '\n' && !(format & DT_SINGLELINE)) {
+      lines.emplace_back();
+    } else if (c != '\r') {
+      lines.back().push_back(c);
     }
   }
-  longest = std::max(longest, current);
-  const int height = lines * kLineHeight;
+  std::size_t longest = 0;
+  for (const std::string& line : lines) longest = std::max(longest, line.size());
+  const int line = lineHeight(d->font);
+  const int height = static_cast<int>(lines.size()) * line;
   if (format & DT_CALCRECT) {
     rect->right = rect->left + static_cast<LONG>(longest) * kCharWidth;
     rect->bottom = rect->top + height;
@@ -220,8 +242,13 @@ int drawText(HDC dc, const char* text, int count, RECT* rect, UINT format) {
   }
   GdiObject* font = gdiOf(d->font);
   if (d->record) {
-    d->record->texts.push_back(DrawTextCall{
-        s, *rect, format, font ? static_cast<HFONT>(d->font) : nullptr, d->textColor, d->bkMode});
+    DrawTextCall call{
+        s,         *rect, format, font ? static_cast<HFONT>(d->font) : nullptr, d->textColor,
+        d->bkMode, {}};
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      call.lines.push_back(TextLine{lines[i], rect->top + static_cast<int>(i) * line});
+    }
+    d->record->texts.push_back(std::move(call));
   }
   return height;
 }
@@ -320,6 +347,19 @@ int WINAPI ReleaseDC(HWND hwnd, HDC dc) {
   if (!d) return 0;
   d->released = true;
   return 1;
+}
+
+int WINAPI GetDeviceCaps(HDC dc, int index) {
+  log("GetDeviceCaps", {H(dc), index});
+  M();
+  if (!dcOf(dc)) return 0;
+  switch (index) {
+    case LOGPIXELSX:
+    case LOGPIXELSY:
+      return systemDpi();
+    default:
+      return 0;
+  }
 }
 
 int WINAPI GetClipBox(HDC dc, LPRECT rect) {

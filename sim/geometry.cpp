@@ -6,6 +6,12 @@
 //   a new child goes to the bottom of its siblings, a new top-level window to
 //   the top of its band. HWND_TOPMOST/HWND_NOTOPMOST move a window into or out
 //   of the topmost band.
+// - The caption and the menu bar scale with the system DPI from their 96-DPI
+//   heights (23 and 19 pixels) as MulDiv(height, dpi, 96), the frames and
+//   edges keep their widths (3 pixels for a fixed frame), as Wine draws them.
+//   Windows documents only that a DPI-aware program gets the metrics of the
+//   system DPI; the program measures its frame (AdjustWindowRectEx) rather
+//   than relying on a rule for it.
 // - SetWindowPos sends WM_MOVE with the new client origin and WM_SIZE with the
 //   new client size when they change, and activates the window unless told
 //   SWP_NOACTIVATE.
@@ -16,6 +22,14 @@
 #include "sim/machine.h"
 
 namespace sim::detail {
+
+int systemDpi() { return M().options.systemDpi; }
+
+int scaleToSystemDpi(int pixelsAt96) { return MulDiv(pixelsAt96, systemDpi(), 96); }
+
+int captionHeight() { return scaleToSystemDpi(kCaptionHeight96); }
+
+int menuHeight() { return scaleToSystemDpi(kMenuHeight96); }
 
 namespace {
 
@@ -32,7 +46,7 @@ RECT insets(DWORD style, DWORD exStyle) {
   if (exStyle & WS_EX_CLIENTEDGE) edge += kClientEdge;
   if (exStyle & WS_EX_STATICEDGE) edge += kStaticEdge;
   RECT r{frame + edge, frame + edge, frame + edge, frame + edge};
-  if ((style & WS_CAPTION) == WS_CAPTION) r.top += kCaptionHeight;
+  if ((style & WS_CAPTION) == WS_CAPTION) r.top += captionHeight();
   return r;
 }
 
@@ -235,7 +249,7 @@ BOOL WINAPI AdjustWindowRectEx(LPRECT rect, DWORD style, BOOL menu, DWORD exStyl
   if (!rect) return FALSE;
   const RECT in = insets(style, exStyle);
   rect->left -= in.left;
-  rect->top -= in.top + (menu ? kMenuHeight : 0);
+  rect->top -= in.top + (menu ? menuHeight() : 0);
   rect->right += in.right;
   rect->bottom += in.bottom;
   return TRUE;
@@ -288,9 +302,9 @@ int WINAPI GetSystemMetrics(int index) {
     case SM_CYSCREEN:
       return m.options.screenHeight;
     case SM_CYFULLSCREEN:
-      return m.options.screenHeight - kCaptionHeight;
+      return m.options.screenHeight - captionHeight();
     case SM_CYCAPTION:
-      return kCaptionHeight;
+      return captionHeight();
     case SM_CXBORDER:
     case SM_CYBORDER:
       return kBorder;
@@ -315,9 +329,9 @@ int WINAPI GetSystemMetrics(int index) {
     case SM_CYHSCROLL:
       return 17;
     case SM_CYMENU:
-      return kMenuHeight;
+      return menuHeight();
     case SM_CYSMCAPTION:
-      return 19;
+      return scaleToSystemDpi(19);
     case SM_CXMIN:
       return 132;
     case SM_CYMIN:

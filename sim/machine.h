@@ -27,14 +27,16 @@ inline constexpr std::uintptr_t kIconBase = 0x04000000;
 inline constexpr std::uintptr_t kCursorBase = 0x05000000;
 inline constexpr std::uintptr_t kProgramModule = 0x7F000000;
 
-// Metrics of the simulated window frames.
-inline constexpr int kCaptionHeight = 23;
+// Metrics of the simulated window frames. The caption and the menu bar are
+// given at 96 DPI and scale with the system DPI (captionHeight(), menuHeight());
+// the frames and edges keep their widths at every DPI.
+inline constexpr int kCaptionHeight96 = 23;
 inline constexpr int kFixedFrame = 3;
 inline constexpr int kSizingFrame = 4;
 inline constexpr int kBorder = 1;
 inline constexpr int kClientEdge = 2;
 inline constexpr int kStaticEdge = 1;
-inline constexpr int kMenuHeight = 19;
+inline constexpr int kMenuHeight96 = 19;
 
 enum class WindowKind { Plain, Edit, MessageBox, OtherProgram };
 
@@ -309,6 +311,10 @@ void removeFrom(std::vector<HWND>& list, HWND h);
 void killFocus();  // the focus leaves the program's windows
 RECT screenRect(const Window& w);
 RECT clientArea(const Window& w);  // {0,0,w,h}
+int systemDpi();
+int scaleToSystemDpi(int pixelsAt96);  // MulDiv(pixels, system DPI, 96)
+int captionHeight();
+int menuHeight();
 void endProcessWindows();
 
 // edit control
@@ -321,6 +327,7 @@ HDC beginPaint(HWND hwnd, PAINTSTRUCT* ps);
 void endPaint(HDC dc);
 DeviceContext* dcOf(HDC dc);
 HGDIOBJ stockObject(int index);
+int lineHeight(HGDIOBJ font);  // the height of a line of text in the font, in pixels
 HBRUSH sysColorBrush(int index);
 std::optional<COLORREF> brushColor(HBRUSH brush);
 int fillRect(HDC dc, const RECT* rect, HBRUSH brush);

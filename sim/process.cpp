@@ -10,7 +10,12 @@
 //   moves a tick at a time.
 // - GetModuleHandleA(NULL) is the program's own module; other names fail with
 //   ERROR_MOD_NOT_FOUND.
+// - MulDiv(a, b, c) is a * b / c worked out in 64 bits and rounded to the
+//   nearest integer, halves away from zero (2.5 gives 3, -2.5 gives -3); -1
+//   when c is 0 or the result does not fit in an int.
 
+#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -75,3 +80,16 @@ HMODULE WINAPI GetModuleHandleA(LPCSTR name) {
 }
 
 int WINAPI lstrlenA(LPCSTR text) { return text ? static_cast<int>(std::strlen(text)) : 0; }
+
+int WINAPI MulDiv(int number, int numerator, int denominator) {
+  if (denominator == 0) return -1;
+  const std::int64_t product = static_cast<std::int64_t>(number) * numerator;
+  const bool negative = (product < 0) != (denominator < 0);
+  const std::uint64_t n =
+      product < 0 ? 0 - static_cast<std::uint64_t>(product) : static_cast<std::uint64_t>(product);
+  const std::uint64_t d = denominator < 0 ? 0 - static_cast<std::uint64_t>(denominator)
+                                          : static_cast<std::uint64_t>(denominator);
+  const std::uint64_t q = (n + d / 2) / d;
+  if (q > static_cast<std::uint64_t>(INT_MAX)) return -1;
+  return negative ? -static_cast<int>(q) : static_cast<int>(q);
+}

@@ -684,6 +684,9 @@ typedef PAINTSTRUCT* LPPAINTSTRUCT;
 #define COMPLEXREGION 3
 #define RGN_ERROR ERROR
 
+#define LOGPIXELSX 88
+#define LOGPIXELSY 90
+
 #define DT_TOP 0x00000000
 #define DT_LEFT 0x00000000
 #define DT_CENTER 0x00000001
@@ -967,6 +970,7 @@ void WINAPI Sleep(DWORD milliseconds);
 DWORD WINAPI GetTickCount();
 HMODULE WINAPI GetModuleHandleA(LPCSTR moduleName);
 int WINAPI lstrlenA(LPCSTR text);
+int WINAPI MulDiv(int number, int numerator, int denominator);
 
 // Classes and windows.
 ATOM WINAPI RegisterClassA(const WNDCLASSA* wc);
@@ -1086,6 +1090,7 @@ COLORREF WINAPI GetBkColor(HDC dc);
 int WINAPI DrawTextA(HDC dc, LPCSTR text, int count, LPRECT rect, UINT format);
 HDC WINAPI GetDC(HWND hwnd);
 int WINAPI ReleaseDC(HWND hwnd, HDC dc);
+int WINAPI GetDeviceCaps(HDC dc, int index);
 
 // Message boxes and sounds.
 int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
