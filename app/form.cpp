@@ -279,7 +279,10 @@ LRESULT CALLBACK MainWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
     case WM_DESTROYCLIPBOARD:
     case WM_DESTROY:
       // The window owns what the paste action puts on the clipboard.
-      if (HandleClipboardMessage(hwnd, message, wParam)) return 0;
+      if (LoadedForm* form = nullptr; FindControlByWindow(hwnd, &form) &&
+                                      HandleClipboardMessage(form->paste, hwnd, message, wParam)) {
+        return 0;
+      }
       break;
     case WM_NCDESTROY: {
       LoadedForm* form = nullptr;

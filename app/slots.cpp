@@ -27,8 +27,6 @@ constexpr Slot kSlots[kSlotCount] = {
 #undef VANTREL_FAILED
 
 std::int32_t g_hotkeys[kSlotCount] = {};
-// Ctrl+F1-F10 are registered as well, while presses come close together.
-bool g_variantsHeld = false;
 
 // Windows keeps the events of one SendInput call together; Wine puts them into
 // the input stream one at a time, so a function key pressed while our Ctrl+V
@@ -38,14 +36,13 @@ bool g_variantsHeld = false;
 // out moments ago, or this press reached us late. Then Ctrl+F1-F10 paste as
 // F1-F10 too, until no Ctrl+V has gone out for kRunGapMs. A lone press costs
 // nothing: registering ten keys takes about half a millisecond under Wine.
-void HoldControlVariantsIfKeysComeFast(DWORD pressedAt) {
-  if (g_variantsHeld) return;
-  if (!PastedWithin(kRunGapMs) && GetTickCount() - pressedAt < kLatePressMs) return;
-  const HWND main = GetWindowHandle(kMainForm, kMainWindow);
+void HoldControlVariantsIfKeysComeFast(PasteState& paste, HWND main, DWORD pressedAt) {
+  if (paste.variantsHeld) return;
+  if (!PastedWithin(paste, kRunGapMs) && GetTickCount() - pressedAt < kLatePressMs) return;
   for (int i = 0; i < kSlotCount; ++i) {
     if (g_hotkeys[i] != 0) RegisterControlVariant(main, g_hotkeys[i], kSlots[i].virtualKey);
   }
-  g_variantsHeld = true;
+  paste.variantsHeld = true;
   SetTimer(main, kRunTimerId, kRunGapMs, nullptr);
 }
 
@@ -80,35 +77,40 @@ void PasteAction(EventRecord& record) {
   if (slot < 0) return;
   // When the key went down: the WM_HOTKEY being handled is the message taken last.
   const auto pressedAt = static_cast<DWORD>(GetMessageTime());
-  WaitForPreviousPaste(&HandleMessage);
+  WaitForPreviousPaste(FindForm(kMainForm)->paste, &HandleMessage);
   // A message another program sent meanwhile may have closed the window.
-  if (!FindForm(kMainForm)) return;
+  LoadedForm* form = FindForm(kMainForm);
+  if (!form) return;
+  PasteState& paste = form->paste;
   const HWND owner = GetWindowHandle(kMainForm, kMainWindow);
-  const bool written = OfferClipboardText(owner, ReadContent(kMainForm, kSlots[slot].textBox));
+  const bool written =
+      OfferClipboardText(paste.offer, owner, ReadContent(kMainForm, kSlots[slot].textBox));
   // Ctrl+V only when the clipboard holds this slot's text: otherwise the focused
   // application would paste whatever was there before, another program's data.
   // Instead the user hears that this press did nothing, and can press again.
   if (written) {
-    HoldControlVariantsIfKeysComeFast(pressedAt);
+    HoldControlVariantsIfKeysComeFast(paste, owner, pressedAt);
     SimulateKeys(VK_CONTROL, 'V');
-    NotePasteSent();
+    NotePasteSent(paste);
   } else {
     MessageBeep(MB_ICONWARNING);
   }
 }
 
 void EndFastKeys(HWND main) {
-  if (!g_variantsHeld || PastedWithin(kRunGapMs)) return;
+  LoadedForm* form = nullptr;
+  if (!FindControlByWindow(main, &form)) return;
+  PasteState& paste = form->paste;
+  if (!paste.variantsHeld || PastedWithin(paste, kRunGapMs)) return;
   KillTimer(main, kRunTimerId);
   for (int i = 0; i < kSlotCount; ++i) {
     if (g_hotkeys[i] != 0) UnregisterControlVariant(main, g_hotkeys[i]);
   }
-  g_variantsHeld = false;
+  paste.variantsHeld = false;
 }
 
 void ResetSlotsForTesting() {
   for (auto& id : g_hotkeys) id = 0;
-  g_variantsHeld = false;
 }
 
 }  // namespace vantrel

@@ -178,7 +178,6 @@ void ResetProgramForTesting() {
   ResetControlsForTesting();
   ResetSlotsForTesting();
   ResetHotkeysForTesting();
-  ResetPasteGuardForTesting();
 }
 
 }  // namespace vantrel

@@ -41,15 +41,6 @@ class OpenClipboardScope {
   bool open_ = false;
 };
 
-// The text promised and not yet handed over in every format; ours to free.
-struct Offer {
-  GlobalBlock text;  // UTF-16 and its zero
-  std::size_t length = 0;
-  bool unicodeGiven = false;
-  bool ansiGiven = false;
-};
-Offer g_offer;
-
 // A locale whose ANSI code page is the system's: the user's own when it is one,
 // else the usual one of that code page; 0 when there is none (code page 65001).
 LCID LocaleOfAnsiCodePage() {
@@ -86,11 +77,11 @@ GlobalBlock MakeLocaleBlock() {
 }
 
 // A copy of the offered text for CF_UNICODETEXT, or an empty block.
-GlobalBlock CopyOfOffered() {
-  const std::size_t bytes = (g_offer.length + 1) * sizeof(WCHAR);
+GlobalBlock CopyOfOffered(const Offer& offer) {
+  const std::size_t bytes = (offer.length + 1) * sizeof(WCHAR);
   GlobalBlock block(GlobalAlloc(GMEM_MOVEABLE, bytes));
   if (!block) return block;
-  GlobalLockScope<WCHAR> from(g_offer.text.get());
+  GlobalLockScope<WCHAR> from(offer.text.get());
   GlobalLockScope<WCHAR> to(block.get());
   if (!from.get() || !to.get()) return {};
   std::memcpy(to.get(), from.get(), bytes);
@@ -99,10 +90,10 @@ GlobalBlock CopyOfOffered() {
 
 // The offered text in the ANSI code page for CF_TEXT, as GetWindowTextA would
 // give it, or an empty block.
-GlobalBlock AnsiOfOffered() {
-  GlobalLockScope<WCHAR> from(g_offer.text.get());
+GlobalBlock AnsiOfOffered(const Offer& offer) {
+  GlobalLockScope<WCHAR> from(offer.text.get());
   if (!from.get()) return {};
-  const int units = static_cast<int>(g_offer.length);
+  const int units = static_cast<int>(offer.length);
   const int bytes =
       units > 0 ? WideCharToMultiByte(CP_ACP, 0, from.get(), units, nullptr, 0, nullptr, nullptr)
                 : 0;
@@ -121,7 +112,7 @@ GlobalBlock AnsiOfOffered() {
 
 }  // namespace
 
-bool OfferClipboardText(HWND owner, TextCopy text) {
+bool OfferClipboardText(Offer& offer, HWND owner, TextCopy text) {
   // The text was read into its block before the clipboard is opened, and so is
   // the locale made: the clipboard is held for as short a time as possible, and
   // a failed allocation leaves its content alone.
@@ -147,51 +138,45 @@ bool OfferClipboardText(HWND owner, TextCopy text) {
       return false;
     }
   }
-  DropOfferedText();
-  g_offer.length = text.length();
-  g_offer.text = GlobalBlock(text.release());
+  DropOfferedText(offer);
+  offer.length = text.length();
+  offer.text = GlobalBlock(text.release());
   return true;
 }
 
-bool RenderOfferedText(UINT format) {
-  if (!g_offer.text) return false;
-  if (format == CF_UNICODETEXT && !g_offer.unicodeGiven) {
+bool RenderOfferedText(Offer& offer, UINT format) {
+  if (!offer.text) return false;
+  if (format == CF_UNICODETEXT && !offer.unicodeGiven) {
     // The block itself once CF_TEXT has been made from it; until then a copy,
     // since CF_TEXT may still be asked for.
-    GlobalBlock block = g_offer.ansiGiven ? std::move(g_offer.text) : CopyOfOffered();
+    GlobalBlock block = offer.ansiGiven ? std::move(offer.text) : CopyOfOffered(offer);
     if (block && SetClipboardData(CF_UNICODETEXT, block.get())) block.release();
-    g_offer.unicodeGiven = true;
+    offer.unicodeGiven = true;
     return true;
   }
-  if (format == CF_TEXT && !g_offer.ansiGiven) {
-    GlobalBlock block = AnsiOfOffered();
+  if (format == CF_TEXT && !offer.ansiGiven) {
+    GlobalBlock block = AnsiOfOffered(offer);
     if (block && SetClipboardData(CF_TEXT, block.get())) block.release();
-    g_offer.ansiGiven = true;
-    if (g_offer.unicodeGiven) DropOfferedText();
+    offer.ansiGiven = true;
+    if (offer.unicodeGiven) DropOfferedText(offer);
     return true;
   }
   return false;
 }
 
-void RenderOfferedTextForGood(HWND owner) {
-  if (!g_offer.text) return;
+void RenderOfferedTextForGood(Offer& offer, HWND owner) {
+  if (!offer.text) return;
   {
     OpenClipboardScope clipboard(owner);
     if (clipboard.open() && GetClipboardOwner() == owner) {
       // CF_TEXT first: CF_UNICODETEXT can then take the block itself.
-      RenderOfferedText(CF_TEXT);
-      RenderOfferedText(CF_UNICODETEXT);
+      RenderOfferedText(offer, CF_TEXT);
+      RenderOfferedText(offer, CF_UNICODETEXT);
     }
   }
-  DropOfferedText();
+  DropOfferedText(offer);
 }
 
-void DropOfferedText() { g_offer = Offer{}; }
-
-// The block belonged to the desktop of the test before; it is gone with it.
-void ResetClipboardForTesting() {
-  g_offer.text.release();
-  g_offer = Offer{};
-}
+void DropOfferedText(Offer& offer) { offer = Offer{}; }
 
 }  // namespace vantrel

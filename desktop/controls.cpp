@@ -2,6 +2,8 @@
 
 #include "desktop/fatal.h"
 
+#include <utility>
+
 namespace vantrel {
 namespace {
 
@@ -29,7 +31,7 @@ void UnloadForm(FormNumber form) {
     for (std::size_t c = 0; c < g_forms[i].controlCount; ++c) {
       if (g_forms[i].controls[c].brush) DeleteObject(g_forms[i].controls[c].brush);
     }
-    for (std::size_t j = i + 1; j < g_formCount; ++j) g_forms[j - 1] = g_forms[j];
+    for (std::size_t j = i + 1; j < g_formCount; ++j) g_forms[j - 1] = std::move(g_forms[j]);
     g_forms[--g_formCount] = LoadedForm{};
     return;
   }
@@ -117,7 +119,11 @@ LRESULT RaiseFeedbackEvent(FormNumber form, ControlNumber control, WPARAM wParam
 }
 
 void ResetControlsForTesting() {
-  for (auto& form : g_forms) form = LoadedForm{};
+  for (auto& form : g_forms) {
+    // A block a window still kept belonged to the desktop of the test before.
+    form.paste.offer.text.release();
+    form = LoadedForm{};
+  }
   g_formCount = 0;
   g_suppression = 0;
 }

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "desktop/paste_state.h"
 #include "desktop/win32.h"
 
 namespace vantrel {
@@ -64,6 +65,8 @@ struct LoadedForm {
   std::size_t bindingCount = 0;
   Control controls[kMaxControls];
   std::size_t controlCount = 0;
+  // What the form's window has put on the clipboard and is waiting for.
+  PasteState paste;
 
   Control* window() { return controlCount ? &controls[0] : nullptr; }
 };

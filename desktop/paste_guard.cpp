@@ -5,12 +5,6 @@
 namespace vantrel {
 namespace {
 
-bool g_waitOn = true;
-// A Ctrl+V went out and the application has not asked for its text yet.
-bool g_unread = false;
-bool g_sent = false;  // a Ctrl+V went out, at
-DWORD g_sentAt = 0;   // GetTickCount() of the last one
-
 // Serves what other programs sent (their requests for the text among them),
 // hands on the user's input and paints; other posted messages, the next presses
 // among them, stay where they are.
@@ -27,63 +21,55 @@ void ServeWaitingMessages(InputHandler handleInput) {
 
 }  // namespace
 
-void WaitForPreviousPaste(InputHandler handleInput) {
-  while (g_unread && g_waitOn) {
+void WaitForPreviousPaste(PasteState& paste, InputHandler handleInput) {
+  while (paste.unread && paste.waitForRead) {
     // What is already waiting first: the wait below wakes only for what is new.
     ServeWaitingMessages(handleInput);
-    const DWORD waited = GetTickCount() - g_sentAt;
-    if (!g_unread || waited >= kReadPatienceMs) break;
+    const DWORD waited = GetTickCount() - paste.sentAt;
+    if (!paste.unread || waited >= kReadPatienceMs) break;
     const DWORD woke = MsgWaitForMultipleObjects(0, nullptr, FALSE, kReadPatienceMs - waited,
                                                  QS_SENDMESSAGE | QS_PAINT | QS_INPUT);
     // Not expected; a short pause keeps the loop from spinning until the bound.
     if (woke == WAIT_FAILED) Sleep(kRetryPauseMs);
   }
-  g_unread = false;
+  paste.unread = false;
 }
 
-void NotePasteSent() {
-  g_unread = true;
-  g_sent = true;
-  g_sentAt = GetTickCount();
+void NotePasteSent(PasteState& paste) {
+  paste.unread = true;
+  paste.sent = true;
+  paste.sentAt = GetTickCount();
 }
 
-bool PastedWithin(DWORD milliseconds) { return g_sent && GetTickCount() - g_sentAt < milliseconds; }
+bool PastedWithin(const PasteState& paste, DWORD milliseconds) {
+  return paste.sent && GetTickCount() - paste.sentAt < milliseconds;
+}
 
-bool HandleClipboardMessage(HWND hwnd, UINT message, WPARAM wParam) {
+bool HandleClipboardMessage(PasteState& paste, HWND hwnd, UINT message, WPARAM wParam) {
   switch (message) {
     case WM_RENDERFORMAT:
       // An application asks for the text: the previous paste is being read.
-      RenderOfferedText(static_cast<UINT>(wParam));
-      g_unread = false;
+      RenderOfferedText(paste.offer, static_cast<UINT>(wParam));
+      paste.unread = false;
       return true;
     case WM_RENDERALLFORMATS:
-      RenderOfferedTextForGood(hwnd);
-      g_unread = false;
+      RenderOfferedTextForGood(paste.offer, hwnd);
+      paste.unread = false;
       return true;
     case WM_DESTROY:
       // The text stays on the clipboard after the window is gone; the system asks
       // with WM_RENDERALLFORMATS too, but not every system does on every way out.
-      RenderOfferedTextForGood(hwnd);
-      g_unread = false;
+      RenderOfferedTextForGood(paste.offer, hwnd);
+      paste.unread = false;
       return false;
     case WM_DESTROYCLIPBOARD:
       // Emptied, by us or another program: nobody can ask for this text any more.
-      DropOfferedText();
-      g_unread = false;
+      DropOfferedText(paste.offer);
+      paste.unread = false;
       return true;
     default:
       return false;
   }
-}
-
-void SetPasteWaitForTesting(bool on) { g_waitOn = on; }
-
-void ResetPasteGuardForTesting() {
-  ResetClipboardForTesting();
-  g_waitOn = true;
-  g_unread = false;
-  g_sent = false;
-  g_sentAt = 0;
 }
 
 }  // namespace vantrel

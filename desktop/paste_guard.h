@@ -14,6 +14,7 @@
 // asks, it waits kReadPatienceMs at most.
 #pragma once
 
+#include "desktop/paste_state.h"
 #include "desktop/win32.h"
 
 namespace vantrel {
@@ -28,20 +29,16 @@ inline constexpr DWORD kReadPatienceMs = 500;
 // and mouse input is given to handleInput; other posted messages are not taken,
 // so presses waiting behind this one stay in their order.
 using InputHandler = void (*)(const MSG& msg);
-void WaitForPreviousPaste(InputHandler handleInput);
+void WaitForPreviousPaste(PasteState& paste, InputHandler handleInput);
 
 // The Ctrl+V of a text offered with OfferClipboardText has just been sent: the
 // next press waits for it.
-void NotePasteSent();
+void NotePasteSent(PasteState& paste);
 // Whether a Ctrl+V went out less than this long ago.
-bool PastedWithin(DWORD milliseconds);
+bool PastedWithin(const PasteState& paste, DWORD milliseconds);
 
 // WM_RENDERFORMAT, WM_RENDERALLFORMATS, WM_DESTROYCLIPBOARD and WM_DESTROY of the
 // window that owns the offered text. True when the message needs nothing more.
-bool HandleClipboardMessage(HWND hwnd, UINT message, WPARAM wParam);
-
-// Tests: off, a press no longer waits for the previous paste to be read.
-void SetPasteWaitForTesting(bool on);
-void ResetPasteGuardForTesting();
+bool HandleClipboardMessage(PasteState& paste, HWND hwnd, UINT message, WPARAM wParam);
 
 }  // namespace vantrel

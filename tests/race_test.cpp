@@ -58,7 +58,7 @@ struct BurstCase {
 class BurstTest : public RaceTest, public ::testing::WithParamInterface<BurstCase> {};
 
 TEST_P(BurstTest, EachPasteBringsItsOwnBox) {
-  SetPasteWaitForTesting(GetParam().wait);
+  desk.onIdle([&] { FindForm(kMainForm)->paste.waitForRead = GetParam().wait; });
   PressInOneBurst({VK_F1, VK_F2, VK_F3});
   ThenClose([&] {
     EXPECT_EQ(desk.pastesOfOtherProgram(), GetParam().pasted);

@@ -24,17 +24,20 @@ TextCopy CopyOf(std::u16string_view text) {
   return TextCopy(std::move(block), text.size());
 }
 
-// A window that keeps the clipboard's promises, as the main window does.
+// A window that keeps the clipboard's promises, as the main window does, with
+// the text it offered.
+Offer g_offer;
+
 LRESULT CALLBACK OwnerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_RENDERFORMAT:
-      RenderOfferedText(static_cast<UINT>(wParam));
+      RenderOfferedText(g_offer, static_cast<UINT>(wParam));
       return 0;
     case WM_DESTROYCLIPBOARD:
-      DropOfferedText();
+      DropOfferedText(g_offer);
       return 0;
     case WM_DESTROY:
-      RenderOfferedTextForGood(hwnd);
+      RenderOfferedTextForGood(g_offer, hwnd);
       return 0;
     default:
       return DefWindowProcA(hwnd, message, wParam, lParam);
@@ -76,7 +79,7 @@ TEST(OfferClipboardText, EachFormatIsMadeWhenAskedAndTheTextIsCopiedOnlyWhileSti
     want.push_back('\0');  // exactly length + 1 bytes
     RunAsProcess(desk, [&] {
       HWND owner = MakeOwner();
-      ASSERT_TRUE(OfferClipboardText(owner, CopyOf(text)));
+      ASSERT_TRUE(OfferClipboardText(g_offer, owner, CopyOf(text)));
       EXPECT_EQ(desk.clipboardOwner(), owner);
       EXPECT_EQ(desk.clipboardFormats(), (std::vector<UINT>{CF_UNICODETEXT, CF_TEXT, CF_LOCALE}));
       EXPECT_EQ(desk.clipboardBlock(CF_LOCALE), (std::vector<char>{0x09, 0x04, 0, 0}));
@@ -113,7 +116,7 @@ TEST(OfferClipboardText, TheLocaleIsOneOfTheCodePageTheTextIsIn) {
     sim::Desktop desk({.ansiCodePage = c.codePage, .userLocale = c.user});
     RunAsProcess(desk, [&] {
       HWND owner = MakeOwner();
-      EXPECT_TRUE(OfferClipboardText(owner, CopyOf(u"x")));
+      EXPECT_TRUE(OfferClipboardText(g_offer, owner, CopyOf(u"x")));
       DestroyWindow(owner);
     });
     std::optional<std::vector<char>> locale = desk.clipboardBlock(CF_LOCALE);
@@ -144,7 +147,7 @@ TEST(OfferClipboardText, WithoutAnOwnerNothingIsPromisedAndNothingIsEmptied) {
           owner = MakeOwner();
           DestroyWindow(owner);
         }
-        ok = OfferClipboardText(owner, CopyOf(u"text"));
+        ok = OfferClipboardText(g_offer, owner, CopyOf(u"text"));
       });
       EXPECT_FALSE(ok);
       EXPECT_EQ(desk.clipboardText(), "before");
@@ -180,7 +183,7 @@ TEST_P(ClipboardWaitTest, TheWaitEndsAboutATenthOfASecondAfterTheFirstTry) {
   RunAsProcess(desk, [&] {
     HWND owner = MakeOwner();
     const DWORD before = desk.now();
-    ok = OfferClipboardText(owner, CopyOf(u"ours"));
+    ok = OfferClipboardText(g_offer, owner, CopyOf(u"ours"));
     waited = desk.now() - before;
     desk.otherProgramClosesClipboard();
     DestroyWindow(owner);  // the promise is kept for good

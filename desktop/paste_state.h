@@ -1,0 +1,35 @@
+// What the paste keeps from one press to the next. It belongs to the window that
+// owns the clipboard's text: the form's registry entry holds it, so it is made
+// with the window and goes with it, and a fresh window starts with a fresh one.
+#pragma once
+
+#include <cstddef>
+
+#include "desktop/global_block.h"
+#include "desktop/win32.h"
+
+namespace vantrel {
+
+// The text promised on the clipboard and not yet handed over in every format
+// (desktop/clipboard.cpp).
+struct Offer {
+  GlobalBlock text;  // UTF-16 and its zero
+  std::size_t length = 0;
+  bool unicodeGiven = false;
+  bool ansiGiven = false;
+};
+
+struct PasteState {
+  Offer offer;
+  // The wait for the application to read the previous paste
+  // (desktop/paste_guard.cpp).
+  bool unread = false;  // a Ctrl+V went out and its text has not been asked for
+  bool sent = false;    // a Ctrl+V went out, at
+  DWORD sentAt = 0;     // GetTickCount() of the last one
+  // On in the program; a test turns it off to show what the wait prevents.
+  bool waitForRead = true;
+  // Ctrl+F1-F10 are registered as well, while presses come fast (app/slots.cpp).
+  bool variantsHeld = false;
+};
+
+}  // namespace vantrel
