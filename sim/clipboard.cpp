@@ -66,6 +66,8 @@
 #include <cstring>
 #include <string>
 
+#include <strings.h>
+
 #include "sim/machine.h"
 
 namespace sim::detail {
@@ -165,6 +167,7 @@ bool closeClipboard() {
     return false;
   }
   m.clipLanguage = m.options.keyboardLanguage;
+  if (m.clipWrittenSinceOpen) clipboardChanged();
   m.clipOpener = Machine::Opener::None;
   m.clipOpenWindow = nullptr;
   return true;
@@ -322,6 +325,7 @@ void setClipboardBlock(UINT format, const std::vector<char>& bytes, HWND owner) 
   m.clipEmptiedByNullOwner = false;
   m.clipLanguage = m.options.keyboardLanguage;
   ++m.clipWrites;
+  clipboardChanged();
 }
 
 }  // namespace
@@ -477,6 +481,21 @@ HWND WINAPI GetOpenClipboardWindow() {
   Machine& m = M();
   otherHoldsClipboard();
   return m.clipOpener == Machine::Opener::None ? nullptr : m.clipOpenWindow;
+}
+
+UINT WINAPI RegisterClipboardFormatA(LPCSTR name) {
+  log("RegisterClipboardFormatA", {}, name ? name : "");
+  Machine& m = M();
+  if (!name || !*name) {
+    m.lastError = ERROR_INVALID_PARAMETER;
+    return 0;
+  }
+  // The same name (compared without regard to case) gives the same number.
+  for (std::size_t i = 0; i < m.registeredFormats.size(); ++i) {
+    if (strcasecmp(m.registeredFormats[i].c_str(), name) == 0) return static_cast<UINT>(0xC000 + i);
+  }
+  m.registeredFormats.emplace_back(name);
+  return static_cast<UINT>(0xC000 + m.registeredFormats.size() - 1);
 }
 
 HWND WINAPI GetClipboardOwner() {

@@ -346,6 +346,7 @@ HWND Desktop::otherProgramWindow(std::string_view title) {
   w.className = "OtherProgramWindow";
   w.proc = &otherProgramProc;
   w.ours = false;
+  w.process = m.nextProcess++;
   w.style = WS_OVERLAPPEDWINDOW | WS_VISIBLE | WS_CLIPSIBLINGS;
   w.exStyle = WS_EX_WINDOWEDGE;
   w.text = std::string(title);
@@ -353,6 +354,32 @@ HWND Desktop::otherProgramWindow(std::string_view title) {
   m.zOrder.push_back(w.handle);
   raise(w.handle);
   return w.handle;
+}
+
+HWND Desktop::elevatedProgramWindow(std::string_view title) {
+  HWND h = otherProgramWindow(title);
+  live(h)->integrity = SECURITY_MANDATORY_HIGH_RID;
+  return h;
+}
+
+void Desktop::blockNextSendInput() { machine().blockSendInput = true; }
+
+void Desktop::clipboardManagerRuns(bool honoursMarkers) {
+  Machine& m = machine();
+  m.managerRuns = true;
+  m.managerHonours = honoursMarkers;
+}
+
+const std::vector<std::optional<std::string>>& Desktop::readsOfClipboardManager() const {
+  return machine().managerReads;
+}
+
+UINT Desktop::registeredFormat(std::string_view name) const {
+  const Machine& m = machine();
+  for (std::size_t i = 0; i < m.registeredFormats.size(); ++i) {
+    if (m.registeredFormats[i] == name) return static_cast<UINT>(0xC000 + i);
+  }
+  return 0;
 }
 
 void Desktop::activate(HWND h) {

@@ -26,6 +26,10 @@ struct Options {
   // program places text without CF_LOCALE.
   LCID userLocale = 0x0409;
   LANGID keyboardLanguage = 0x0409;
+  // Wine instead of Windows: ntdll exports wine_get_version, and the events of
+  // one SendInput call may have the user's keys between them
+  // (pressBetweenNextInjectedEvents).
+  bool wine = false;
   // The system DPI (GetDeviceCaps LOGPIXELSX and LOGPIXELSY): 96 at a display
   // scale of 100 %, 120 at 125 %, 144 at 150 %, 192 at 200 %. Set when the user
   // signs in, so fixed for a Desktop. The caption and the stock fonts follow it
@@ -219,6 +223,20 @@ class Desktop {
 
   // ---- other programs
   HWND otherProgramWindow(std::string_view title = "Other");  // visible, not activated
+  // The same, of a process that runs as administrator (a higher integrity level
+  // than the program's): injected input does not reach it.
+  HWND elevatedProgramWindow(std::string_view title = "Admin");
+  // The next SendInput call inserts none of its events (input blocked, say by
+  // another desktop in front) and answers 0.
+  void blockNextSendInput();
+  // A clipboard manager of another process: on every change of the clipboard it
+  // opens it and asks for CF_UNICODETEXT, before the application in front gets
+  // to its next paste; honouring, it skips content marked
+  // "ExcludeClipboardContentFromMonitorProcessing" or with
+  // "CanIncludeInClipboardHistory" 0. Each read: the text in UTF-8, or nullopt
+  // when skipped.
+  void clipboardManagerRuns(bool honoursMarkers);
+  const std::vector<std::optional<std::string>>& readsOfClipboardManager() const;
   void activate(HWND);  // the user clicks a window (ours or another program's)
   void holdHotkey(UINT modifiers, UINT vk);
   // Wine's interleaving of injected input (the rule: sim/input.cpp): the user
@@ -259,6 +277,7 @@ class Desktop {
   std::optional<std::u16string> clipboardUnicodeText() const;
   std::optional<std::vector<char>> clipboardBlock(UINT format) const;
   std::vector<UINT> clipboardFormats() const;
+  UINT registeredFormat(std::string_view name) const;  // 0 when never registered
   bool clipboardOpen() const;
   HWND clipboardOwner() const;
   // Writes of the clipboard: each opening in which SetClipboardData succeeded

@@ -320,8 +320,99 @@ void keyEvent(BYTE vk, bool up, bool injected) {
   postInput(target, message, gen, lParam, m.physical);
 }
 
+namespace {
+
+// Another program's window opens the clipboard for one read and closes it again;
+// meanwhile GetOpenClipboardWindow names it, as the owner sees when it is asked
+// to render.
+template <typename Read>
+void readAs(HWND window, Read read) {
+  Machine& m = *g;
+  m.clipOpener = Machine::Opener::Other;
+  m.clipOpenWindow = window;
+  m.clipOtherReleaseAt = -1;
+  read();
+  m.clipOpener = Machine::Opener::None;
+  m.clipOpenWindow = nullptr;
+}
+
+// The window of the other program in front, which the keys go to.
+HWND frontOtherWindow() {
+  Machine& m = *g;
+  if (Window* w = live(m.foreground); w && !w->ours) return w->handle;
+  for (HWND h : m.zOrder) {
+    if (Window* w = live(h); w && !w->ours) return h;
+  }
+  return nullptr;
+}
+
+bool placed(UINT format) {
+  for (const ClipboardFormat& f : g->clipFormats) {
+    if (f.format == format) return true;
+  }
+  return false;
+}
+
+// Content marked as not for clipboard managers and history.
+bool markedPrivate() {
+  Machine& m = *g;
+  auto id = [&](std::string_view name) -> UINT {
+    for (std::size_t i = 0; i < m.registeredFormats.size(); ++i) {
+      if (m.registeredFormats[i] == name) return static_cast<UINT>(0xC000 + i);
+    }
+    return 0;
+  };
+  auto dwordZero = [&](UINT format) {
+    for (const ClipboardFormat& f : m.clipFormats) {
+      if (f.format != format || f.block < 0) continue;
+      const Block& b = m.blocks[static_cast<std::size_t>(f.block)];
+      DWORD v = 1;
+      if (!b.freed && b.size >= sizeof v) std::memcpy(&v, b.data.get(), sizeof v);
+      return v == 0;
+    }
+    return false;
+  };
+  const UINT exclude = id("ExcludeClipboardContentFromMonitorProcessing");
+  const UINT history = id("CanIncludeInClipboardHistory");
+  return (exclude && placed(exclude)) || (history && dwordZero(history));
+}
+
+// The clipboard manager looks at what changed, once.
+void managerRuns() {
+  Machine& m = *g;
+  if (!m.managerRuns || !m.managerDue) return;
+  if (m.clipOpener == Machine::Opener::Program || otherHoldsClipboard()) return;  // next time
+  m.managerDue = false;
+  if (m.managerHonours && markedPrivate()) {
+    m.managerReads.emplace_back(std::nullopt);
+    return;
+  }
+  if (!m.managerWindow || !live(m.managerWindow)) {
+    Window& w = newWindow();
+    w.kind = WindowKind::OtherProgram;
+    w.className = "ClipboardManager";
+    w.proc = &otherProgramProc;
+    w.ours = false;
+    w.process = m.nextProcess++;
+    m.managerWindow = w.handle;
+  }
+  std::optional<std::string> text;
+  readAs(m.managerWindow, [&] {
+    const Block* b = blockOf(static_cast<HGLOBAL>(clipboardData(CF_UNICODETEXT)));
+    if (b && !b->freed) text = utf8(unicodeOf(*b));
+  });
+  m.managerReads.push_back(std::move(text));
+}
+
+}  // namespace
+
+void clipboardChanged() {
+  if (g->managerRuns) g->managerDue = true;
+}
+
 void otherProgramRuns() {
   Machine& m = *g;
+  managerRuns();
   while (!m.otherPastesDue.empty() && m.otherPastesDue.front() <= m.clock) {
     m.otherPastesDue.pop_front();
     // One try, as the system's edit control makes: busy means nothing is pasted.
@@ -330,7 +421,9 @@ void otherProgramRuns() {
       continue;
     }
     // A promised text is rendered by its owner now, as the reader asks for it.
-    const Block* b = blockOf(static_cast<HGLOBAL>(clipboardData(m.otherReadFormat)));
+    const Block* b = nullptr;
+    readAs(frontOtherWindow(),
+           [&] { b = blockOf(static_cast<HGLOBAL>(clipboardData(m.otherReadFormat))); });
     // A long run that only measures keeps no record of what was pasted.
     if (!m.logging) continue;
     std::optional<std::string> text;
@@ -381,13 +474,21 @@ UINT WINAPI SendInput(UINT count, LPINPUT inputs, int size) {
     m.lastError = ERROR_INVALID_PARAMETER;
     return 0;
   }
+  if (std::exchange(m.blockSendInput, false)) {
+    m.lastError = ERROR_ACCESS_DENIED;
+    return 0;
+  }
+  // A window of a higher integrity level than the program's takes none of it,
+  // and nobody is told.
+  const Window* front = live(m.foreground);
+  const bool dropped = front && front->integrity > SECURITY_MANDATORY_MEDIUM_RID;
   // The events go into the input stream together: nothing else comes between them,
   // unless a test lets the user's keys in after the first, as Wine does.
   for (UINT i = 0; i < count; ++i) {
     if (inputs[i].type != INPUT_KEYBOARD) fail("SendInput: only keyboard input is modelled");
     const KEYBDINPUT& k = inputs[i].ki;
     m.injected.push_back(sim::InjectedKey{static_cast<BYTE>(k.wVk), k.dwFlags});
-    if ((k.dwFlags & KEYEVENTF_UNICODE) || k.wVk == 0) continue;
+    if ((k.dwFlags & KEYEVENTF_UNICODE) || k.wVk == 0 || dropped) continue;
     keyEvent(static_cast<BYTE>(k.wVk), (k.dwFlags & KEYEVENTF_KEYUP) != 0, true);
     for (const BYTE vk : std::exchange(m.keysBetweenInjected, {})) {
       keyEvent(vk, false, false);

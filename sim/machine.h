@@ -26,6 +26,9 @@ inline constexpr std::uintptr_t kBlockBase = 0x03000000;
 inline constexpr std::uintptr_t kIconBase = 0x04000000;
 inline constexpr std::uintptr_t kCursorBase = 0x05000000;
 inline constexpr std::uintptr_t kProgramModule = 0x7F000000;
+inline constexpr std::uintptr_t kNtdllModule = 0x7E000000;
+inline constexpr std::uintptr_t kProcessHandleBase = 0x5000000;  // + process id
+inline constexpr std::uintptr_t kTokenHandleBase = 0x6000000;    // + process id
 
 // Metrics of the simulated window frames. The caption and the menu bar are
 // given at 96 DPI and scale with the system DPI (captionHeight(), menuHeight());
@@ -76,8 +79,10 @@ struct Window {
   std::string text;
   HICON iconBig = nullptr;
   HICON iconSmall = nullptr;
-  bool ours = true;             // a window of the program's thread
-  bool programCreated = false;  // made by the program's CreateWindowExA
+  bool ours = true;      // a window of the program's thread
+  DWORD process = 1000;  // its process (kProgramProcess for the program's)
+  DWORD integrity = SECURITY_MANDATORY_MEDIUM_RID;  // its process's
+  bool programCreated = false;                      // made by the program's CreateWindowExA
   bool destroying = false;
   bool destroyed = false;
   // EDIT state. The text is kept in UTF-16, as a Common Controls 6 edit keeps it
@@ -171,8 +176,20 @@ struct ClipboardFormat {
   int block = -1;  // -1: rendered on request (never, here)
 };
 
+// Process ids: the program's, and the first of the other programs'.
+inline constexpr DWORD kProgramProcess = 1000;
+inline constexpr DWORD kFirstOtherProcess = 2000;
+
 struct Machine {
   Options options;
+  DWORD nextProcess = kFirstOtherProcess;
+  bool blockSendInput = false;
+  std::vector<std::string> registeredFormats;  // names of 0xC000, 0xC001, ...
+  bool managerRuns = false;
+  bool managerHonours = false;
+  bool managerDue = false;  // the clipboard changed since it last looked
+  std::vector<std::optional<std::string>> managerReads;
+  HWND managerWindow = nullptr;
   // process
   bool running = false;
   bool ran = false;
@@ -346,6 +363,8 @@ UINT currentModifiers(const std::array<BYTE, 256>& keys);
 // The other program's thread runs: it handles the Ctrl+Vs that are due, each
 // opening the clipboard once and reading CF_TEXT.
 void otherProgramRuns();
+// The clipboard changed and was closed: a clipboard manager will look.
+void clipboardChanged();
 
 // code pages
 UINT ansiCodePage();

@@ -17,6 +17,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -75,8 +76,121 @@ HMODULE WINAPI GetModuleHandleA(LPCSTR name) {
   log("GetModuleHandleA", {}, name ? name : "");
   M();
   if (!name) return reinterpret_cast<HMODULE>(kProgramModule);
+  if (std::string_view(name) == "ntdll.dll") return reinterpret_cast<HMODULE>(kNtdllModule);
   g->lastError = ERROR_MOD_NOT_FOUND;
   return nullptr;
+}
+
+namespace {
+
+INT_PTR WINAPI WineGetVersion() { return 0; }
+
+// A process's integrity level: the program's is medium; another program's is
+// that of its windows.
+std::optional<DWORD> integrityOf(DWORD process) {
+  if (process == kProgramProcess) return SECURITY_MANDATORY_MEDIUM_RID;
+  for (const auto& w : g->windows) {
+    if (w->process == process) return w->integrity;
+  }
+  return std::nullopt;
+}
+
+// A mandatory label SID, S-1-16-<level>: revision, count, authority, level.
+struct LabelSid {
+  BYTE revision = 1;
+  BYTE count = 1;
+  BYTE authority[6] = {0, 0, 0, 0, 0, 16};
+  DWORD level = 0;
+};
+
+}  // namespace
+
+FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR name) {
+  log("GetProcAddress", {H(module)}, name ? name : "");
+  Machine& m = M();
+  // Only Wine's ntdll has it.
+  if (reinterpret_cast<std::uintptr_t>(module) == kNtdllModule && name &&
+      std::string_view(name) == "wine_get_version" && m.options.wine) {
+    return &WineGetVersion;
+  }
+  m.lastError = ERROR_PROC_NOT_FOUND;
+  return nullptr;
+}
+
+DWORD WINAPI GetWindowThreadProcessId(HWND hwnd, LPDWORD processId) {
+  log("GetWindowThreadProcessId", {H(hwnd)});
+  Window* w = liveOrError(hwnd);
+  if (!w) return 0;
+  if (processId) *processId = w->process;
+  return w->process + 1;  // one thread a process
+}
+
+DWORD WINAPI GetCurrentProcessId() { return kProgramProcess; }
+
+HANDLE WINAPI GetCurrentProcess() {
+  return reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(-1));
+}
+
+HANDLE WINAPI OpenProcess(DWORD access, BOOL /*inherit*/, DWORD processId) {
+  log("OpenProcess", {static_cast<intptr_t>(access), static_cast<intptr_t>(processId)});
+  Machine& m = M();
+  if (!integrityOf(processId)) {
+    m.lastError = ERROR_INVALID_PARAMETER;
+    return nullptr;
+  }
+  return reinterpret_cast<HANDLE>(kProcessHandleBase + processId);
+}
+
+BOOL WINAPI OpenProcessToken(HANDLE process, DWORD access, PHANDLE token) {
+  log("OpenProcessToken", {H(process), static_cast<intptr_t>(access)});
+  Machine& m = M();
+  const auto value = reinterpret_cast<std::uintptr_t>(process);
+  const DWORD id = value == static_cast<std::uintptr_t>(-1)
+                       ? kProgramProcess
+                       : static_cast<DWORD>(value - kProcessHandleBase);
+  if (!token || !integrityOf(id)) {
+    m.lastError = ERROR_INVALID_HANDLE;
+    return FALSE;
+  }
+  *token = reinterpret_cast<HANDLE>(kTokenHandleBase + id);
+  return TRUE;
+}
+
+BOOL WINAPI GetTokenInformation(HANDLE token, TOKEN_INFORMATION_CLASS kind, LPVOID info,
+                                DWORD length, PDWORD returned) {
+  log("GetTokenInformation", {H(token), kind, static_cast<intptr_t>(length)});
+  Machine& m = M();
+  const auto id = static_cast<DWORD>(reinterpret_cast<std::uintptr_t>(token) - kTokenHandleBase);
+  const std::optional<DWORD> level = integrityOf(id);
+  if (!level || kind != TokenIntegrityLevel) {
+    m.lastError = ERROR_INVALID_PARAMETER;
+    return FALSE;
+  }
+  // The label, and its SID right behind it in the same buffer.
+  const DWORD needed = sizeof(TOKEN_MANDATORY_LABEL) + sizeof(LabelSid);
+  if (returned) *returned = needed;
+  if (!info || length < needed) {
+    m.lastError = ERROR_INSUFFICIENT_BUFFER;
+    return FALSE;
+  }
+  auto* label = static_cast<TOKEN_MANDATORY_LABEL*>(info);
+  auto* sid = reinterpret_cast<LabelSid*>(label + 1);
+  *sid = LabelSid{};
+  sid->level = *level;
+  label->Label.Sid = sid;
+  label->Label.Attributes = 0x20;  // SE_GROUP_INTEGRITY
+  return TRUE;
+}
+
+PUCHAR WINAPI GetSidSubAuthorityCount(PSID sid) { return &static_cast<LabelSid*>(sid)->count; }
+
+PDWORD WINAPI GetSidSubAuthority(PSID sid, DWORD /*index*/) {
+  return &static_cast<LabelSid*>(sid)->level;
+}
+
+BOOL WINAPI CloseHandle(HANDLE handle) {
+  log("CloseHandle", {H(handle)});
+  return TRUE;
 }
 
 int WINAPI lstrlenA(LPCSTR text) { return text ? static_cast<int>(std::strlen(text)) : 0; }

@@ -73,10 +73,14 @@ typedef DWORD COLORREF;
 typedef DWORD* LPDWORD;
 typedef BYTE* LPBYTE;
 typedef BOOL* LPBOOL;
+typedef UCHAR* PUCHAR;
+typedef DWORD* PDWORD;
+typedef void* PSID;
 typedef WORD LANGID;
 typedef DWORD LCID;
 typedef DWORD LCTYPE;
 typedef void* HANDLE;
+typedef HANDLE* PHANDLE;
 
 // Handles: each an opaque pointer type of its own, so that mixing them up does
 // not compile. GDI objects share a base so that they pass where HGDIOBJ is taken.
@@ -895,6 +899,23 @@ typedef INPUT* LPINPUT;
 #define MB_PRECOMPOSED 0x00000001
 #define MB_ERR_INVALID_CHARS 0x00000008
 
+// Processes and their integrity levels.
+#define PROCESS_QUERY_LIMITED_INFORMATION 0x1000
+#define TOKEN_QUERY 0x0008
+#define SECURITY_MANDATORY_LOW_RID 0x1000
+#define SECURITY_MANDATORY_MEDIUM_RID 0x2000
+#define SECURITY_MANDATORY_HIGH_RID 0x3000
+#define SECURITY_MANDATORY_SYSTEM_RID 0x4000
+enum TOKEN_INFORMATION_CLASS { TokenUser = 1, TokenIntegrityLevel = 25 };
+struct SID_AND_ATTRIBUTES {
+  PSID Sid;
+  DWORD Attributes;
+};
+struct TOKEN_MANDATORY_LABEL {
+  SID_AND_ATTRIBUTES Label;
+};
+typedef INT_PTR(WINAPI* FARPROC)();
+
 // Locales.
 #define MAKELANGID(primary, sub) (static_cast<WORD>((static_cast<WORD>(sub) << 10) | (primary)))
 #define PRIMARYLANGID(lang) (static_cast<WORD>(lang) & 0x3FF)
@@ -940,6 +961,7 @@ typedef INPUT* LPINPUT;
 #define ERROR_INVALID_PARAMETER 87
 #define ERROR_INSUFFICIENT_BUFFER 122
 #define ERROR_MOD_NOT_FOUND 126
+#define ERROR_PROC_NOT_FOUND 127
 #define ERROR_NOT_LOCKED 158
 #define ERROR_NOACCESS 998
 #define ERROR_INVALID_FLAGS 1004
@@ -969,6 +991,17 @@ void WINAPI SetLastError(DWORD code);
 void WINAPI Sleep(DWORD milliseconds);
 DWORD WINAPI GetTickCount();
 HMODULE WINAPI GetModuleHandleA(LPCSTR moduleName);
+FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR name);
+DWORD WINAPI GetWindowThreadProcessId(HWND hwnd, LPDWORD processId);
+DWORD WINAPI GetCurrentProcessId();
+HANDLE WINAPI GetCurrentProcess();
+HANDLE WINAPI OpenProcess(DWORD access, BOOL inherit, DWORD processId);
+BOOL WINAPI OpenProcessToken(HANDLE process, DWORD access, PHANDLE token);
+BOOL WINAPI GetTokenInformation(HANDLE token, TOKEN_INFORMATION_CLASS kind, LPVOID info,
+                                DWORD length, PDWORD returned);
+PUCHAR WINAPI GetSidSubAuthorityCount(PSID sid);
+PDWORD WINAPI GetSidSubAuthority(PSID sid, DWORD index);
+BOOL WINAPI CloseHandle(HANDLE handle);
 int WINAPI lstrlenA(LPCSTR text);
 int WINAPI MulDiv(int number, int numerator, int denominator);
 
@@ -1114,6 +1147,7 @@ HANDLE WINAPI SetClipboardData(UINT format, HANDLE data);
 HANDLE WINAPI GetClipboardData(UINT format);
 BOOL WINAPI IsClipboardFormatAvailable(UINT format);
 HWND WINAPI GetOpenClipboardWindow();
+UINT WINAPI RegisterClipboardFormatA(LPCSTR name);
 HWND WINAPI GetClipboardOwner();
 int WINAPI CountClipboardFormats();
 UINT WINAPI EnumClipboardFormats(UINT format);
