@@ -1,4 +1,8 @@
 // What the window and its labels draw, and the colours of the text boxes.
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "desktop/win32.h"
 #include "program_fixture.h"
 
@@ -19,7 +23,13 @@ TEST_F(DrawingTest, LabelDrawsItsTextFromTheTopLeftAndDeletesWhatItMade) {
     EXPECT_EQ(text.rect.top, 0);
     EXPECT_EQ(text.rect.right, 16);
     EXPECT_EQ(text.rect.bottom, 368);
-    EXPECT_EQ(text.format, 0x0114u);
+    // One name every six lines, level with the row of boxes it belongs to.
+    std::vector<std::pair<std::string, int>> names;
+    for (const sim::TextLine& line : text.lines) {
+      if (!line.text.empty()) names.emplace_back(line.text, line.top);
+    }
+    EXPECT_EQ(names, (std::vector<std::pair<std::string, int>>{
+                         {"F1", 0}, {"F2", 72}, {"F3", 144}, {"F4", 216}, {"F5", 288}}));
     EXPECT_EQ(text.font, static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)));
     EXPECT_EQ(text.textColor, 0x000000u);
     EXPECT_EQ(text.bkMode, TRANSPARENT);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <ostream>
+#include <vector>
 
 #include "sim/desktop.h"
 
@@ -16,3 +17,11 @@ inline std::ostream& operator<<(std::ostream& out, const InjectedKey& key) {
 }
 
 }  // namespace sim
+
+namespace vantrel::testing {
+
+// One paste: Ctrl and V go down in that order, then come up in the same order.
+inline const std::vector<sim::InjectedKey> kCtrlV = {
+    {VK_CONTROL, 0}, {'V', 0}, {VK_CONTROL, KEYEVENTF_KEYUP}, {'V', KEYEVENTF_KEYUP}};
+
+}  // namespace vantrel::testing

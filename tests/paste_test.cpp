@@ -10,9 +10,6 @@
 namespace vantrel::testing {
 namespace {
 
-const std::vector<sim::InjectedKey> kCtrlV = {
-    {VK_CONTROL, 0}, {'V', 0}, {VK_CONTROL, KEYEVENTF_KEYUP}, {'V', KEYEVENTF_KEYUP}};
-
 class PasteTest : public ProgramTest {
  protected:
   // The Ctrl and V events the other program got (it also gets the key-up of the

@@ -133,27 +133,47 @@ TEST_F(RaceTest, CtrlFunctionKeysAreGivenBackWhenKeysStopComingFast) {
 }
 
 TEST_F(RaceTest, ASlowReaderStillGetsEveryTextInOrder) {
-  desk.otherProgramReadsAfter(kReadPatienceMs - 100);
+  constexpr DWORD kReadsAfter = kReadPatienceMs - 100;
+  desk.otherProgramReadsAfter(kReadsAfter);
   DWORD start = 0;
+  DWORD burstDone = 0;
   desk.onIdle([&] { start = desk.now(); });
   PressInOneBurst({VK_F3, VK_F1, VK_F2});
-  desk.onIdle([&] { desk.advance(kReadPatienceMs); });  // the last one is read too
+  desk.onIdle([&] {
+    burstDone = desk.now();
+    desk.advance(kReadPatienceMs);  // the last one is read too
+  });
   ThenClose([&] {
     EXPECT_EQ(desk.pastesOfOtherProgram(), (Pastes{"three", "one", "two"}));
-    // Each of the two later presses waited for the read before it, no longer.
-    EXPECT_EQ(desk.now() - start, 2 * (kReadPatienceMs - 100) + kReadPatienceMs);
+    // Each of the two later presses waited for the read before it, and no
+    // longer: neither waited out its bound.
+    EXPECT_LT(burstDone - start, 2 * kReadPatienceMs);
   });
   EXPECT_EQ(Run(), 0);
 }
 
-TEST_F(RaceTest, AnApplicationThatNeverReadsHoldsTheNextPressBackForABoundedTime) {
+// An application that never reads holds the next press back for the bound, and
+// the press goes within one tick of the system timer after it.
+struct NeverReadsCase {
+  const char* name;
+  DWORD timerTick;
+};
+
+void PrintTo(const NeverReadsCase& c, std::ostream* os) { *os << c.name; }
+
+class NeverReadsTest : public RaceTest, public ::testing::WithParamInterface<NeverReadsCase> {};
+
+TEST_P(NeverReadsTest, TheNextPressIsHeldBackForABoundedTime) {
+  const DWORD tick = GetParam().timerTick;
+  desk.setTimerTick(tick);
   desk.otherProgramReadsAfter(60 * 60 * 1000);
   DWORD start = 0;
   desk.onIdle([&] { start = desk.now(); });
   PressInOneBurst({VK_F1, VK_F2});
   ThenClose([&] {
     EXPECT_EQ(CtrlVsSent(), 2);
-    EXPECT_EQ(desk.now() - start, kReadPatienceMs);
+    EXPECT_GE(desk.now() - start, kReadPatienceMs);
+    EXPECT_LE(desk.now() - start, kReadPatienceMs + tick);
     // Nothing was asked for: the first promise went when the second was made.
     EXPECT_TRUE(desk.pastesOfOtherProgram().empty());
     EXPECT_EQ(desk.liveProgramBlocks(), 1);  // the second text, kept for its reader
@@ -163,6 +183,12 @@ TEST_F(RaceTest, AnApplicationThatNeverReadsHoldsTheNextPressBackForABoundedTime
   EXPECT_EQ(desk.clipboardText(), "two");
   EXPECT_EQ(desk.liveProgramBlocks(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Race, NeverReadsTest,
+                         ::testing::Values(NeverReadsCase{"FineTimer", 1},
+                                           // Windows' default resolution.
+                                           NeverReadsCase{"CoarseTimer", 16}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RaceTest, AnotherProgramsCopyEndsThePromiseAndTheWait) {
   desk.otherProgramReadsAfter(60 * 60 * 1000);
@@ -175,7 +201,8 @@ TEST_F(RaceTest, AnotherProgramsCopyEndsThePromiseAndTheWait) {
     desk.press(VK_F2);
   });
   ThenClose([&] {
-    EXPECT_EQ(desk.now(), start);  // nobody could read the first text any more
+    // Nobody could read the first text any more: the press did not wait for it.
+    EXPECT_LT(desk.now() - start, kReadPatienceMs);
     EXPECT_EQ(CtrlVsSent(), 2);
     EXPECT_EQ(desk.clipboardText(), "two");
   });

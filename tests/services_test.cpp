@@ -223,7 +223,6 @@ TEST_P(SimulateKeysTest, AllDownInOrderThenAllUpInTheSameOrder) {
 }
 
 constexpr DWORD kUp = KEYEVENTF_KEYUP;
-const std::vector<sim::InjectedKey> kCtrlV = {{17, 0}, {86, 0}, {17, kUp}, {86, kUp}};
 
 INSTANTIATE_TEST_SUITE_P(
     Chords, SimulateKeysTest,

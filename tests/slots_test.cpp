@@ -1,10 +1,13 @@
 // At start-up F1-F10 are claimed; each refused key is reported and its box hidden
 // before the window is first shown.
+#include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "app/slots.h"
 #include "desktop/win32.h"
+#include "injected_keys.h"
 #include "program_fixture.h"
 
 namespace vantrel::testing {
@@ -76,25 +79,20 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusalCase{"All", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-using SubclassTest = ProgramTest;
+using SlotPressTest = ProgramTest;
 
-TEST_F(SubclassTest, TheWindowRunsTheReplacementProcedureAndAPressPastesOnce) {
+TEST_F(SlotPressTest, TenRegisteredKeysPasteOncePerPress) {
+  // All ten keys are registered on the one window: a press still pastes its
+  // box's text once, with a single Ctrl+V.
   desk.onIdle([&] {
-    // Ten registrations, one replacement: the procedure in effect is no longer
-    // the class's, and it passes WM_HOTKEY on only once.
-    WNDCLASSA windowClass{};
-    ASSERT_TRUE(
-        GetClassInfoA(GetModuleHandleA(nullptr), desk.className(Main()).c_str(), &windowClass));
-    EXPECT_NE(GetWindowLongPtrA(Main(), GWLP_WNDPROC),
-              reinterpret_cast<LONG_PTR>(windowClass.lpfnWndProc));
     SetWindowTextA(Box(1), "once");
     desk.activate(desk.otherProgramWindow("Editor"));
     desk.press(VK_F1);
   });
   ThenClose([&] {
-    EXPECT_EQ(desk.clipboardText(), "once");
+    EXPECT_EQ(desk.pastesOfOtherProgram(), (std::vector<std::optional<std::string>>{"once"}));
     EXPECT_EQ(desk.clipboardWrites(), 1);
-    EXPECT_EQ(desk.injected().size(), 4u);  // one Ctrl+V
+    EXPECT_EQ(desk.injected(), kCtrlV);
   });
   EXPECT_EQ(Run(), 0);
 }
@@ -109,7 +107,7 @@ TEST_F(SlotSetupWhileBoxOpenTest, ARegisteredKeyPressedWhileAFailureIsShownPaste
     desk.pump();
     // Pasted inside the box's loop, while the setup still waits on the box.
     EXPECT_EQ(desk.clipboardText(), "early");
-    EXPECT_EQ(desk.injected().size(), 4u);
+    EXPECT_EQ(desk.injected(), kCtrlV);
     EXPECT_TRUE(desk.visible(Box(3)));
     return IDOK;
   });
