@@ -1,5 +1,7 @@
 #include "app/slots.h"
 
+#include <utility>
+
 #include "app/form.h"
 #include "app/startup.h"
 #include "desktop/clipboard.h"
@@ -46,6 +48,32 @@ void HoldControlVariantsIfKeysComeFast(PasteState& paste, HWND main, DWORD press
   SetTimer(main, kRunTimerId, kRunGapMs, nullptr);
 }
 
+// The steps of a press once the previous paste has been read. False when nothing
+// was pasted.
+bool PasteInto(PasteState& paste, HWND pressedIn, ControlNumber box, DWORD pressedAt) {
+  // A press pastes into the window it was made in or nowhere: the user may have
+  // switched windows while it waited. The clipboard is then left alone.
+  paste.target = pressedIn;
+  if (GetForegroundWindow() != pressedIn) return false;
+  DWORD process = 0;
+  GetWindowThreadProcessId(pressedIn, &process);
+  paste.targetProcess = process;
+  paste.readerSeen = std::exchange(paste.readerAsked, false);
+  const HWND owner = GetWindowHandle(kMainForm, kMainWindow);
+  // Ctrl+V only when the clipboard holds this slot's text: otherwise the focused
+  // application would paste whatever was there before, another program's data.
+  if (!OfferClipboardText(paste.offer, owner, ReadContent(kMainForm, box))) return false;
+  // Windows would drop our Ctrl+V without a word; the text is on the clipboard
+  // for the user's own.
+  if (!InjectedInputReaches(pressedIn)) return false;
+  WaitForOtherReaders(paste, owner, &HandleMessage);
+  if (!FindForm(kMainForm) || GetForegroundWindow() != pressedIn) return false;
+  if (InjectedEventsMayInterleave()) HoldControlVariantsIfKeysComeFast(paste, owner, pressedAt);
+  if (!SimulateKeys(VK_CONTROL, 'V')) return false;
+  NotePasteSent(paste);
+  return true;
+}
+
 }  // namespace
 
 std::int32_t SlotHotkey(int index) { return g_hotkeys[index]; }
@@ -77,24 +105,21 @@ void PasteAction(EventRecord& record) {
   if (slot < 0) return;
   // When the key went down: the WM_HOTKEY being handled is the message taken last.
   const auto pressedAt = static_cast<DWORD>(GetMessageTime());
-  WaitForPreviousPaste(FindForm(kMainForm)->paste, &HandleMessage);
+  PasteState& before = FindForm(kMainForm)->paste;
+  // The window the key was pressed in: the one in front now, unless the key went
+  // down while the press before was still being handled (waiting for its paste
+  // to be read); then it was pressed where that one was.
+  const bool queued = before.target && static_cast<LONG>(pressedAt - before.handledUntil) < 0;
+  const HWND pressedIn = queued ? before.target : GetForegroundWindow();
+  WaitForPreviousPaste(before, &HandleMessage);
   // A message another program sent meanwhile may have closed the window.
   LoadedForm* form = FindForm(kMainForm);
   if (!form) return;
-  PasteState& paste = form->paste;
-  const HWND owner = GetWindowHandle(kMainForm, kMainWindow);
-  const bool written =
-      OfferClipboardText(paste.offer, owner, ReadContent(kMainForm, kSlots[slot].textBox));
-  // Ctrl+V only when the clipboard holds this slot's text: otherwise the focused
-  // application would paste whatever was there before, another program's data.
-  // Instead the user hears that this press did nothing, and can press again.
-  if (written) {
-    HoldControlVariantsIfKeysComeFast(paste, owner, pressedAt);
-    SimulateKeys(VK_CONTROL, 'V');
-    NotePasteSent(paste);
-  } else {
+  // Whatever did not paste is heard: the user can press again, or press Ctrl+V.
+  if (!PasteInto(form->paste, pressedIn, kSlots[slot].textBox, pressedAt)) {
     MessageBeep(MB_ICONWARNING);
   }
+  if ((form = FindForm(kMainForm))) form->paste.handledUntil = GetTickCount();
 }
 
 void EndFastKeys(HWND main) {

@@ -26,7 +26,7 @@ add_executable(vantrel WIN32 app/winmain.cpp ${VANTREL_CORE_SOURCES} resources/v
 target_include_directories(vantrel PRIVATE ${CMAKE_SOURCE_DIR})
 target_compile_options(vantrel PRIVATE ${VANTREL_WIN_COMPILE})
 target_link_options(vantrel PRIVATE ${VANTREL_WIN_LINK})
-target_link_libraries(vantrel PRIVATE user32 gdi32 kernel32)
+target_link_libraries(vantrel PRIVATE user32 gdi32 kernel32 advapi32)
 set_property(SOURCE resources/vantrel.rc APPEND PROPERTY OBJECT_DEPENDS
              ${CMAKE_BINARY_DIR}/vantrel.manifest ${CMAKE_SOURCE_DIR}/resources/vantrel.ico)
 set(CMAKE_RC_FLAGS "${CMAKE_RC_FLAGS} -I${CMAKE_BINARY_DIR} -I${CMAKE_SOURCE_DIR}/resources")

@@ -76,6 +76,23 @@ GlobalBlock MakeLocaleBlock() {
   return block;
 }
 
+// The formats that ask clipboard history, the cloud clipboard and clipboard
+// managers to leave a paste alone; the first may hold anything, the others a
+// DWORD 0 says no.
+constexpr const char* kPrivateFormats[] = {"ExcludeClipboardContentFromMonitorProcessing",
+                                           "CanIncludeInClipboardHistory",
+                                           "CanUploadToCloudClipboard"};
+constexpr int kPrivateCount = sizeof kPrivateFormats / sizeof kPrivateFormats[0];
+
+GlobalBlock MakeDwordBlock(DWORD value) {
+  GlobalBlock block(GlobalAlloc(GMEM_MOVEABLE, sizeof value));
+  if (!block) return block;
+  GlobalLockScope<DWORD> data(block.get());
+  if (!data.get()) return {};
+  *data.get() = value;
+  return block;
+}
+
 // A copy of the offered text for CF_UNICODETEXT, or an empty block.
 GlobalBlock CopyOfOffered(const Offer& offer) {
   const std::size_t bytes = (offer.length + 1) * sizeof(WCHAR);
@@ -118,6 +135,8 @@ bool OfferClipboardText(Offer& offer, HWND owner, TextCopy text) {
   // a failed allocation leaves its content alone.
   if (!text) return false;
   GlobalBlock locale = MakeLocaleBlock();
+  GlobalBlock markers[kPrivateCount];
+  for (GlobalBlock& marker : markers) marker = MakeDwordBlock(0);
   {
     OpenClipboardScope clipboard(owner);
     if (!clipboard.open()) return false;
@@ -130,6 +149,11 @@ bool OfferClipboardText(Offer& offer, HWND owner, TextCopy text) {
     SetClipboardData(CF_UNICODETEXT, nullptr);
     SetClipboardData(CF_TEXT, nullptr);
     if (locale && SetClipboardData(CF_LOCALE, locale.get())) locale.release();
+    // With data, not promised: a reader that honours them then never asks us.
+    for (int i = 0; i < kPrivateCount; ++i) {
+      const UINT format = RegisterClipboardFormatA(kPrivateFormats[i]);
+      if (format && markers[i] && SetClipboardData(format, markers[i].get())) markers[i].release();
+    }
     // SetClipboardData answers NULL for a promise whether or not it took it: the
     // formats placed, in their order, tell (the ones the system would make from
     // them are not among them).

@@ -9,7 +9,9 @@ namespace vantrel {
 
 // Replaces the clipboard's content with the text, as a promise (delayed
 // rendering): CF_UNICODETEXT and CF_TEXT without data, and CF_LOCALE, owned by
-// `owner` (a window of the program; one that no longer exists counts as none).
+// `owner` (a window of the program; one that no longer exists counts as none),
+// with the markers that ask clipboard history, the cloud clipboard and clipboard
+// managers to leave it alone.
 // The text is kept in `offer` (the owner's) until an application asks for a
 // format (RenderOfferedText)
 // or the clipboard is emptied (DropOfferedText), and each format is made only

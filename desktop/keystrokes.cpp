@@ -17,7 +17,7 @@ BYTE Key::Resolve() const {
   return 0;
 }
 
-void SimulateKeys(Key key1, Key key2, Key key3) {
+bool SimulateKeys(Key key1, Key key2, Key key3) {
   const BYTE codes[3] = {key1.Resolve(), key2.Resolve(), key3.Resolve()};
   // One SendInput call: the system puts the events into the input stream without
   // anything between them. Sent one by one, a key the user pressed meanwhile
@@ -35,7 +35,47 @@ void SimulateKeys(Key key1, Key key2, Key key3) {
       ++count;
     }
   }
-  SendInput(count, events, static_cast<int>(sizeof(INPUT)));
+  return SendInput(count, events, static_cast<int>(sizeof(INPUT))) == count;
+}
+
+namespace {
+
+// The integrity level of a process (its mandatory label's last sub-authority),
+// or 0 when it cannot be read.
+DWORD IntegrityOf(HANDLE process) {
+  HANDLE token = nullptr;
+  if (!OpenProcessToken(process, TOKEN_QUERY, &token)) return 0;
+  // The label and its SID, which follows it in the same buffer.
+  alignas(8) BYTE buffer[64];
+  DWORD length = 0;
+  DWORD level = 0;
+  if (GetTokenInformation(token, TokenIntegrityLevel, buffer, sizeof buffer, &length)) {
+    const PSID sid = reinterpret_cast<TOKEN_MANDATORY_LABEL*>(buffer)->Label.Sid;
+    const UCHAR count = *GetSidSubAuthorityCount(sid);
+    if (count > 0) level = *GetSidSubAuthority(sid, count - 1u);
+  }
+  CloseHandle(token);
+  return level;
+}
+
+}  // namespace
+
+bool InjectedInputReaches(HWND window) {
+  DWORD processId = 0;
+  if (!window || !GetWindowThreadProcessId(window, &processId) || !processId) return true;
+  if (processId == GetCurrentProcessId()) return true;
+  HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId);
+  if (!process) return true;
+  const DWORD theirs = IntegrityOf(process);
+  CloseHandle(process);
+  const DWORD ours = IntegrityOf(GetCurrentProcess());
+  return !(theirs && ours && theirs > ours);
+}
+
+bool InjectedEventsMayInterleave() {
+  // Only Wine's ntdll exports its version.
+  const HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+  return ntdll && GetProcAddress(ntdll, "wine_get_version");
 }
 
 }  // namespace vantrel

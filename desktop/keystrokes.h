@@ -26,6 +26,18 @@ class Key {
 };
 
 // Key 1 is always sent; a left-out key, or a key 2 or 3 whose code is 0, is not.
-void SimulateKeys(Key key1, Key key2 = Key(), Key key3 = Key());
+// True when the system took every event (it takes none while, say, another
+// desktop is in front).
+bool SimulateKeys(Key key1, Key key2 = Key(), Key key3 = Key());
+
+// Whether injected input reaches the window: Windows drops it, without telling
+// the sender, into a window of a process of a higher integrity level (one run as
+// administrator). True when that cannot be told.
+bool InjectedInputReaches(HWND window);
+
+// Whether the user's keys can come between the events of one SendInput call.
+// Windows keeps them together; Wine puts them into the input stream one at a
+// time.
+bool InjectedEventsMayInterleave();
 
 }  // namespace vantrel

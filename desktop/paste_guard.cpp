@@ -19,7 +19,41 @@ void ServeWaitingMessages(InputHandler handleInput) {
   while (PeekMessageA(&msg, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE)) DispatchMessageA(&msg);
 }
 
+// Whether the clipboard can be opened right now: nobody else holds it.
+bool ClipboardFree(HWND owner) {
+  if (!OpenClipboard(owner)) return false;
+  CloseClipboard();
+  return true;
+}
+
+// The process of the window that has the clipboard open (the asker, inside
+// WM_RENDERFORMAT); 0 when it opened it without a window.
+DWORD ProcessOfOpener() {
+  DWORD process = 0;
+  if (HWND opener = GetOpenClipboardWindow()) GetWindowThreadProcessId(opener, &process);
+  return process;
+}
+
 }  // namespace
+
+void WaitForOtherReaders(PasteState& paste, HWND owner, InputHandler handleInput) {
+  if (!paste.readerSeen) return;
+  const DWORD start = GetTickCount();
+  for (;;) {
+    ServeWaitingMessages(handleInput);
+    if (paste.readerAsked && ClipboardFree(owner)) return;
+    const DWORD waited = GetTickCount() - start;
+    if (waited >= kReaderPatienceMs) return;
+    // The reader's request wakes the wait; its closing of the clipboard does not,
+    // so that is looked for every few milliseconds.
+    constexpr DWORD kLookEveryMs = 2;
+    const DWORD left = kReaderPatienceMs - waited;
+    const DWORD woke =
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, left < kLookEveryMs ? left : kLookEveryMs,
+                                  QS_SENDMESSAGE | QS_PAINT | QS_INPUT);
+    if (woke == WAIT_FAILED) Sleep(kRetryPauseMs);
+  }
+}
 
 void WaitForPreviousPaste(PasteState& paste, InputHandler handleInput) {
   while (paste.unread && paste.waitForRead) {
@@ -47,11 +81,18 @@ bool PastedWithin(const PasteState& paste, DWORD milliseconds) {
 
 bool HandleClipboardMessage(PasteState& paste, HWND hwnd, UINT message, WPARAM wParam) {
   switch (message) {
-    case WM_RENDERFORMAT:
-      // An application asks for the text: the previous paste is being read.
+    case WM_RENDERFORMAT: {
       RenderOfferedText(paste.offer, static_cast<UINT>(wParam));
-      paste.unread = false;
+      // The application the Ctrl+V went to asks for the text: the paste is being
+      // read. Another process's request does not tell that.
+      const DWORD asker = ProcessOfOpener();
+      if (asker && paste.targetProcess && asker != paste.targetProcess) {
+        paste.readerAsked = true;
+      } else {
+        paste.unread = false;
+      }
       return true;
+    }
     case WM_RENDERALLFORMATS:
       RenderOfferedTextForGood(paste.offer, hwnd);
       paste.unread = false;

@@ -37,8 +37,20 @@ void NotePasteSent(PasteState& paste);
 // Whether a Ctrl+V went out less than this long ago.
 bool PastedWithin(const PasteState& paste, DWORD milliseconds);
 
+// A reader of another process that asks for every paste (clipboard history, a
+// clipboard manager) asks as soon as the clipboard is closed, and holds it open
+// while it reads: the application's one try on Ctrl+V would find it busy and
+// paste nothing. Once such a reader has asked for the previous paste, a press
+// waits, before its Ctrl+V, for the reader's request and for the clipboard to be
+// free again: kReaderPatienceMs at most, serving messages as above. On a
+// desktop without such a reader nothing waits.
+inline constexpr DWORD kReaderPatienceMs = 150;
+void WaitForOtherReaders(PasteState& paste, HWND owner, InputHandler handleInput);
+
 // WM_RENDERFORMAT, WM_RENDERALLFORMATS, WM_DESTROYCLIPBOARD and WM_DESTROY of the
 // window that owns the offered text. True when the message needs nothing more.
+// A request of the process the Ctrl+V went to (or of an asker that cannot be
+// told) is the paste read; another process's is served and noted.
 bool HandleClipboardMessage(PasteState& paste, HWND hwnd, UINT message, WPARAM wParam);
 
 }  // namespace vantrel

@@ -28,6 +28,17 @@ struct PasteState {
   DWORD sentAt = 0;     // GetTickCount() of the last one
   // On in the program; a test turns it off to show what the wait prevents.
   bool waitForRead = true;
+  // The window the keys were pressed in and its process: only that process
+  // reading the text counts as the paste read.
+  HWND target = nullptr;
+  DWORD targetProcess = 0;
+  // Until when the previous press was being handled: a key that went down before
+  // that was pressed in the same window as that one.
+  DWORD handledUntil = 0;
+  // Another process (a clipboard manager, history) asked for this paste's text,
+  // and for the previous one's: then it will ask for the next one too.
+  bool readerAsked = false;
+  bool readerSeen = false;
   // Ctrl+F1-F10 are registered as well, while presses come fast (app/slots.cpp).
   bool variantsHeld = false;
 };

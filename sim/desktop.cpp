@@ -362,6 +362,11 @@ HWND Desktop::elevatedProgramWindow(std::string_view title) {
   return h;
 }
 
+void Desktop::whileProgramWaits(DWORD afterMilliseconds, std::function<void()> step) {
+  Machine& m = machine();
+  m.userSteps.emplace_back(m.clock + afterMilliseconds, std::move(step));
+}
+
 void Desktop::blockNextSendInput() { machine().blockSendInput = true; }
 
 void Desktop::clipboardManagerRuns(bool honoursMarkers) {

@@ -261,6 +261,9 @@ class Desktop {
   // Desktop, or CF_UNICODETEXT, as most applications do (its pastes are then
   // written down in UTF-8).
   void otherProgramReadsFormat(UINT format);
+  // The user does `step` this many milliseconds from now, while the program
+  // waits (in MsgWaitForMultipleObjects) for something else.
+  void whileProgramWaits(DWORD afterMilliseconds, std::function<void()> step);
   // The user switches the keyboard layout to one of this language.
   void setKeyboardLanguage(LANGID language);
 

@@ -521,8 +521,25 @@ DWORD WINAPI MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL 
       }
     }
   }
-  if (!m.otherPastesDue.empty() && m.otherPastesDue.front() <= end) {
-    if (m.otherPastesDue.front() > m.clock) m.clock = m.otherPastesDue.front();
+  // A clipboard manager asks at once for what changed: its request is a message
+  // sent to this thread too.
+  if (m.managerRuns && m.managerDue) {
+    otherProgramRuns();
+    if (!m.managerDue) return WAIT_OBJECT_0;
+  }
+  // What the user does meanwhile (Desktop::whileProgramWaits) happens at its time.
+  std::optional<DWORD> due;
+  if (!m.otherPastesDue.empty()) due = m.otherPastesDue.front();
+  if (!m.userSteps.empty() && (!due || m.userSteps.front().first < *due)) {
+    due = m.userSteps.front().first;
+  }
+  if (due && *due <= end) {
+    if (*due > m.clock) m.clock = *due;
+    while (!m.userSteps.empty() && m.userSteps.front().first <= m.clock) {
+      auto step = std::move(m.userSteps.front().second);
+      m.userSteps.pop_front();
+      step();
+    }
     otherProgramRuns();
     return WAIT_OBJECT_0;
   }

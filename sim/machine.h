@@ -190,6 +190,8 @@ struct Machine {
   bool managerDue = false;  // the clipboard changed since it last looked
   std::vector<std::optional<std::string>> managerReads;
   HWND managerWindow = nullptr;
+  // Steps of the user while the program waits, by the clock, in order.
+  std::deque<std::pair<DWORD, std::function<void()>>> userSteps;
   // process
   bool running = false;
   bool ran = false;

@@ -4,6 +4,7 @@
 
 #include "desktop/controls.h"
 #include "desktop/win32.h"
+#include "clipboard_formats.h"
 #include "injected_keys.h"
 #include "program_fixture.h"
 
@@ -55,7 +56,7 @@ TEST_P(PasteKeyTest, TheKeyPastesItsOwnBoxByteForByte) {
     std::vector<char> want(c.text.begin(), c.text.end());
     want.push_back('\0');
     EXPECT_EQ(*block, want);  // exactly length + 1 bytes
-    EXPECT_EQ(desk.clipboardFormats(), (std::vector<UINT>{CF_UNICODETEXT, CF_TEXT, CF_LOCALE}));
+    EXPECT_EQ(desk.clipboardFormats(), PasteFormats(desk));
     // Owned by the main window, so the documented (strict) rule takes the text.
     EXPECT_EQ(desk.clipboardOwner(), Main());
     EXPECT_FALSE(desk.clipboardOpen());

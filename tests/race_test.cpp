@@ -17,6 +17,7 @@ using Pastes = std::vector<std::optional<std::string>>;
 
 class RaceTest : public ProgramTest {
  protected:
+  explicit RaceTest(sim::Options options = {}) : ProgramTest(options) {}
   void SetUp() override { other_ = desk.otherProgramWindow("Editor"); }
 
   // The boxes of F1-F3 hold "one", "two", "three"; the user, in the other
@@ -47,6 +48,12 @@ class RaceTest : public ProgramTest {
   }
 
   HWND other_ = nullptr;
+};
+
+// Wine, where the user's keys can come between the events of one SendInput call.
+class WineRaceTest : public RaceTest {
+ protected:
+  WineRaceTest() : RaceTest({.wine = true}) {}
 };
 
 struct BurstCase {
@@ -91,7 +98,7 @@ struct BetweenCase {
   bool f2ReachesApplication;
 };
 
-class BetweenTest : public RaceTest, public ::testing::WithParamInterface<BetweenCase> {};
+class BetweenTest : public WineRaceTest, public ::testing::WithParamInterface<BetweenCase> {};
 
 TEST_P(BetweenTest, AKeyBetweenTheEventsOfACtrlVPastesWhenKeysComeFast) {
   const BetweenCase& c = GetParam();
@@ -120,7 +127,20 @@ INSTANTIATE_TEST_SUITE_P(
         BetweenCase{"CtrlF2HeldElsewhere", true, 0, true, {"one", "three"}, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(RaceTest, CtrlFunctionKeysAreGivenBackWhenKeysStopComingFast) {
+// Windows keeps our events together: the user's Ctrl+F1-F10 are the
+// applications' own even while keys come fast.
+TEST_F(RaceTest, OnWindowsCtrlFunctionKeysStayTheApplicationsWhileKeysComeFast) {
+  PressInOneBurst({VK_F1, VK_F3});
+  desk.onIdle([&] { desk.press({VK_CONTROL, VK_F2}); });
+  ThenClose([&] {
+    EXPECT_EQ(desk.pastesOfOtherProgram(), (Pastes{"one", "three"}));
+    EXPECT_EQ(F2sReceivedByOtherProgram(), 1);
+    EXPECT_TRUE(desk.calls("RegisterHotKey").size() <= 10u);  // the ten keys, no more
+  });
+  EXPECT_EQ(Run(), 0);
+}
+
+TEST_F(WineRaceTest, CtrlFunctionKeysAreGivenBackWhenKeysStopComingFast) {
   PressInOneBurst({VK_F1, VK_F3});
   desk.onIdle([&] { desk.press({VK_CONTROL, VK_F2}); });  // within the run: pastes
   desk.onIdle([&] { desk.advance(2 * kRunGapMs); });      // the run is over

@@ -8,6 +8,7 @@
 #include "desktop/global_block.h"
 #include "desktop/keystrokes.h"
 #include "desktop/win32.h"
+#include "clipboard_formats.h"
 #include "injected_keys.h"
 #include "recorder.h"
 
@@ -81,7 +82,7 @@ TEST(OfferClipboardText, EachFormatIsMadeWhenAskedAndTheTextIsCopiedOnlyWhileSti
       HWND owner = MakeOwner();
       ASSERT_TRUE(OfferClipboardText(g_offer, owner, CopyOf(text)));
       EXPECT_EQ(desk.clipboardOwner(), owner);
-      EXPECT_EQ(desk.clipboardFormats(), (std::vector<UINT>{CF_UNICODETEXT, CF_TEXT, CF_LOCALE}));
+      EXPECT_EQ(desk.clipboardFormats(), PasteFormats(desk));
       EXPECT_EQ(desk.clipboardBlock(CF_LOCALE), (std::vector<char>{0x09, 0x04, 0, 0}));
       EXPECT_TRUE(desk.calls("WideCharToMultiByte").empty());
       desk.clearCalls();
@@ -125,7 +126,7 @@ TEST(OfferClipboardText, TheLocaleIsOneOfTheCodePageTheTextIsIn) {
       std::memcpy(want.data(), &*c.placed, 4);
       EXPECT_EQ(locale, want);
     } else {
-      EXPECT_EQ(desk.clipboardFormats(), (std::vector<UINT>{CF_UNICODETEXT, CF_TEXT}));
+      EXPECT_EQ(desk.clipboardFormats(), PasteFormats(desk, false));
     }
   }
 }

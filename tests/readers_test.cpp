@@ -1,0 +1,142 @@
+// What a press does on a desktop with more than the application in front: a
+// clipboard manager reading every change, a user who switches windows while
+// presses wait, an application run as administrator, input that is blocked, and
+// a clipboard held when the program ends. Each press pastes its own text into the
+// window it was made in, or the user hears that it did not.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "desktop/paste_guard.h"
+#include "desktop/win32.h"
+#include "injected_keys.h"
+#include "program_fixture.h"
+
+namespace vantrel::testing {
+namespace {
+
+using Texts = std::vector<std::optional<std::string>>;
+
+class ReadersTest : public ProgramTest {
+ protected:
+  void SetUp() override {
+    app_ = desk.otherProgramWindow("Editor");
+    desk.otherProgramReadsFormat(CF_UNICODETEXT);
+  }
+  void FillBoxes() {
+    SetWindowTextA(Box(1), "one");
+    SetWindowTextA(Box(2), "two");
+    SetWindowTextA(Box(3), "three");
+  }
+  int CtrlVsSent() const {
+    int n = 0;
+    for (const sim::InjectedKey& key : desk.injected()) n += key.vk == 'V' && key.flags == 0;
+    return n;
+  }
+  HWND app_ = nullptr;
+};
+
+// A manager that reads every change gets to each text before the application
+// does; its request is served but is not the application's read, so the next
+// press still waits for that (up to the bound) and never replaces a text the
+// application has yet to paste. One that honours the markers never asks.
+class ManagerTest : public ReadersTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ManagerTest, AClipboardManagerNeitherEndsTheWaitNorGetsMarkedPastes) {
+  const bool honours = GetParam();
+  desk.otherProgramReadsAfter(100);  // a busy application
+  desk.clipboardManagerRuns(honours);
+  desk.onIdle([&] {
+    FillBoxes();
+    desk.activate(app_);
+    for (BYTE key : {VK_F1, VK_F2, VK_F3}) desk.press(key);
+  });
+  desk.onIdle([&] { desk.advance(kReadPatienceMs); });
+  ThenClose([&] {
+    EXPECT_EQ(desk.pastesOfOtherProgram(), (Texts{"one", "two", "three"}));
+    EXPECT_TRUE(desk.beeps().empty());
+    const Texts skipped(3, std::nullopt);
+    const Texts read = {"one", "two", "three"};
+    EXPECT_EQ(desk.readsOfClipboardManager(), honours ? skipped : read);
+  });
+  EXPECT_EQ(Run(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Readers, ManagerTest, ::testing::Bool(), [](const auto& info) {
+  return std::string(info.param ? "HonoursTheMarkers" : "ReadsEveryChange");
+});
+
+// The user presses F1-F3 in the editor and, while F2 waits for F1's paste to be
+// read, switches to another window: F2 and F3 were meant for the editor, so
+// neither lands in the window that came to the front; each is heard.
+TEST_F(ReadersTest, PressesWaitingWhenTheUserSwitchesWindowsAreDroppedAndHeard) {
+  HWND other = desk.otherProgramWindow("Mail");
+  desk.otherProgramReadsAfter(60 * 60 * 1000);  // the editor never gets to its Ctrl+V
+  desk.onIdle([&] {
+    FillBoxes();
+    desk.activate(app_);
+    for (BYTE key : {VK_F1, VK_F2, VK_F3}) desk.press(key);
+    desk.whileProgramWaits(100, [&] { desk.activate(other); });
+  });
+  ThenClose([&] {
+    EXPECT_EQ(CtrlVsSent(), 1);  // F1's, into the editor
+    EXPECT_EQ(desk.beeps(), (std::vector<UINT>{MB_ICONWARNING, MB_ICONWARNING}));
+    // The clipboard still holds what F1 put there.
+    EXPECT_EQ(desk.clipboardUnicodeText(), u"one");
+  });
+  EXPECT_EQ(Run(), 0);
+}
+
+// Windows drops injected input into a window of a higher integrity level without
+// a word: the text goes onto the clipboard for the user's own Ctrl+V, none is
+// sent, and the user hears it. A SendInput that inserts nothing is heard too,
+// and the next press does not wait for a read that cannot come.
+TEST_F(ReadersTest, ACtrlVTheSystemWouldDropOrDidNotTakeIsHeardAndNotWaitedFor) {
+  HWND admin = desk.elevatedProgramWindow("Admin");
+  DWORD start = 0;
+  desk.onIdle([&] {
+    FillBoxes();
+    desk.activate(admin);
+    desk.press(VK_F1);
+  });
+  desk.onIdle([&] {
+    EXPECT_TRUE(desk.injected().empty());
+    EXPECT_EQ(desk.clipboardUnicodeText(), u"one");
+    EXPECT_EQ(desk.beeps(), std::vector<UINT>{MB_ICONWARNING});
+    desk.activate(app_);
+    desk.blockNextSendInput();
+    desk.press(VK_F2);
+  });
+  desk.onIdle([&] {
+    EXPECT_EQ(desk.beeps(), (std::vector<UINT>{MB_ICONWARNING, MB_ICONWARNING}));
+    start = desk.now();
+    desk.press(VK_F3);
+  });
+  ThenClose([&] {
+    EXPECT_LT(desk.now() - start, kReadPatienceMs);  // nothing was waited for
+    EXPECT_EQ(desk.pastesOfOtherProgram(), Texts{"three"});
+  });
+  EXPECT_EQ(Run(), 0);
+}
+
+// Another program holds the clipboard for a moment just as the program ends: the
+// text promised last is still put there for good, once the clipboard is free.
+TEST_F(ReadersTest, TheLastTextOutlivesTheProgramWhenTheClipboardIsBusyAtTheEnd) {
+  desk.otherProgramReadsAfter(60 * 60 * 1000);
+  desk.onIdle([&] {
+    FillBoxes();
+    desk.activate(app_);
+    desk.press(VK_F2);
+  });
+  desk.onIdle([&] {
+    desk.otherProgramOpensClipboard(50);
+    desk.close(Main());
+  });
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(desk.clipboardUnicodeText(), u"two");
+  EXPECT_EQ(desk.clipboardText(), "two");
+  EXPECT_EQ(desk.liveProgramBlocks(), 0);
+}
+
+}  // namespace
+}  // namespace vantrel::testing
