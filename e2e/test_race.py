@@ -194,20 +194,23 @@ class RaceDesk:
 
 
 def measure(desk, presses, loaded, readers, seed=11):
-    """{(reader, pace): (lost, wrong, extra, lost with Ctrl held, what the
-    reader read)} for one load; every reader sees the same presses."""
+    """{(reader, pace): (lost, wrong, extra, lost with Ctrl held, pastes that
+    found the clipboard busy, what the reader read)} for one load; every
+    reader sees the same presses."""
     race = RaceDesk(desk, unicode=True)
     results = {}
     with harness.cpu_hog(loaded):
         for kind in readers:
             for n, (name, delay) in enumerate(PACES):
                 with other_reader(desk, kind) as reader:
-                    (lost, wrong, extra), _, swallowed = race.run(press_order(presses, seed + n),
-                                                                  delay)
-                results[kind, name] = (lost, wrong, extra, len(swallowed), reader.summary())
-                print("%s, %s, %s: %d lost (%d with Ctrl held), %d wrong, %d extra; reader: %s"
-                      % (kind, "loaded" if loaded else "idle", name, lost, len(swallowed), wrong,
-                         extra, reader.summary()), file=sys.stderr, flush=True)
+                    (lost, wrong, extra), pastes, swallowed = race.run(
+                        press_order(presses, seed + n), delay)
+                busy = sum(1 for status, _ in pastes if status == "busy")
+                results[kind, name] = (lost, wrong, extra, len(swallowed), busy, reader.summary())
+                print("%s, %s, %s: %d lost (%d with Ctrl held, %d pastes found the clipboard "
+                      "busy), %d wrong, %d extra; reader: %s"
+                      % (kind, "loaded" if loaded else "idle", name, lost, len(swallowed), busy,
+                         wrong, extra, reader.summary()), file=sys.stderr, flush=True)
     race.desk.inspect("close")
     desk.wait_exit(race.proc)
     return results
@@ -278,12 +281,13 @@ def table(presses, readers):
                 if proc.poll() is None:
                     proc.kill()
             desk.procs.clear()
-    print("| other reader | pace | machine | lost (with Ctrl held) | wrong | extra | the reader |")
-    print("|---|---|---|---|---|---|---|")
-    for kind, name, load, (lost, wrong, extra, held, seen) in sorted(
+    print("| other reader | pace | machine | lost (with Ctrl held) | wrong | extra "
+          "| pastes finding the clipboard busy | the reader |")
+    print("|---|---|---|---|---|---|---|---|")
+    for kind, name, load, (lost, wrong, extra, held, busy, seen) in sorted(
             rows, key=lambda row: list(READERS).index(row[0])):
-        print("| %s | %s | %s | %d (%d) / %d | %d / %d | %d | %s |"
-              % (READERS[kind], name, load, lost, held, presses, wrong, presses, extra, seen))
+        print("| %s | %s | %s | %d (%d) / %d | %d / %d | %d | %d | %s |"
+              % (READERS[kind], name, load, lost, held, presses, wrong, presses, extra, busy, seen))
 
 
 if __name__ == "__main__":
