@@ -246,24 +246,26 @@ class Race(harness.DesktopTest):
     def test_fast_presses_with_both_cores_busy(self):
         self.check(loaded=True)
 
-    # Fails for now: the manager's request for a text ends the next press's
-    # wait as if the receiver had read it, so that press can rewrite the
-    # clipboard before the receiver's Ctrl+V (5-7 of 150 pasted another box's
-    # text), and the manager holding the clipboard makes most of the
-    # receiver's one try find it busy.
+    # Fails for now, idle and loaded: the manager holds the clipboard while the
+    # receiver makes its one try, so many pastes find it busy (59-148 of 150
+    # lost), and its request for a text ends the next press's wait as if the
+    # receiver had read it (0-16 of 150 pasted another box's text).
     @unittest.expectedFailure
-    def test_a_manager_reading_every_change_makes_no_press_paste_another_text(self):
+    def test_beside_a_manager_no_press_pastes_another_text_and_at_most_one_is_lost(self):
         # The manager asks for each promised text as soon as it is on the
         # clipboard, usually before the receiver's Ctrl+V does.
         race = RaceDesk(self.desk, unicode=True)
         with other_reader(self.desk, "all") as reader:
             order = press_order(PRESSES, 31)
             (lost, wrong, extra), pastes, swallowed = race.run(order, 40)
-        print("beside a manager, 40 ms: %d presses, %d lost (%d came with Ctrl held), %d wrong, "
-              "%d extra; the manager: %s" % (len(order), lost, len(swallowed), wrong, extra,
-                                             reader.summary()))
+        busy = sum(1 for status, _ in pastes if status == "busy")
+        print("beside a manager, 40 ms: %d presses, %d lost (%d came with Ctrl held, %d pastes "
+              "found the clipboard busy), %d wrong, %d extra; the manager: %s"
+              % (len(order), lost, len(swallowed), busy, wrong, extra, reader.summary()))
         self.assertGreater(reader.tokens(), 0, "the manager read the pasted texts")
         self.assertEqual((wrong, extra), (0, 0), "no paste of another box, none twice")
+        self.assertLessEqual(lost, 1, "at most one press lost: %d pastes of %d presses, %d of "
+                             "them found the clipboard busy" % (len(pastes), len(order), busy))
         self.assertIsNone(race.proc.poll(), "Vantrel keeps running")
         self.desk.inspect("close")
         self.assertEqual(self.desk.wait_exit(race.proc), 0)
