@@ -148,8 +148,8 @@ int main(int argc, char** argv) {
   g_log = std::fopen(argv[1], "ab");
   if (!g_log) return 2;
   // Never shown: a manager sits in the background and never takes the focus.
-  HWND hwnd = MakeToolWindow("VantrelTestClipWatcher", "ClipWatcher", WatcherProc, WS_OVERLAPPED,
-                             0, 0, 100, 100);
+  HWND hwnd = MakeToolWindow("VantrelTestClipWatcher", "ClipWatcher", WatcherProc, WS_OVERLAPPED, 0,
+                             0, 100, 100);
   if (!hwnd || !AddClipboardFormatListener(hwnd)) return 1;
   std::fprintf(g_log, "ready %llu\n",
                static_cast<unsigned long long>(reinterpret_cast<ULONG_PTR>(hwnd)));
