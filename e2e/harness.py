@@ -10,7 +10,8 @@ Each test_NAME.py is one CTest test, wine.NAME, and says at its head what it
 checks. The helpers in e2e/tools/: receiver.exe (the application a paste lands
 in, logging each), inspect.exe (reads and pokes Vantrel's windows from
 outside), keyholder.exe (holds function keys), clipholder.exe (keeps the
-clipboard open) and hostile.exe (floods Vantrel with messages). What the tests
+clipboard open), clipwatcher.exe (a clipboard manager reading every change) and
+hostile.exe (floods Vantrel with messages). What the tests
 hold the program to, with their figures: docs/reliability.md; this machine's
 Wine and how to run under load: docs/README.md.
 """
@@ -26,6 +27,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
 
@@ -221,6 +223,89 @@ class Receiver:
         pastes = wait_until(lambda: len(self.pastes()) >= count and self.pastes(),
                             "paste number %d in the receiver" % count, timeout)
         return pastes[count - 1][1:]
+
+
+def read_watcher_log(path):
+    """The records of clipwatcher.exe's log, in order: ("read", status, text)
+    with status "ok" (text the str it read), "none" or "busy" (text None), and
+    ("skip", why) with why "exclude", "history" or "cloud"."""
+    with open(path, "rb") as f:
+        data = f.read()
+    records = []
+    for line in data.split(b"\n")[:-1]:  # the last one may still be being written
+        fields = line.split()
+        if fields[0] == b"read":
+            status = fields[4].decode()
+            text = None
+            if status == "ok":
+                text = bytes.fromhex(fields[5].decode() if len(fields) > 5 else "").decode(
+                    "utf-16-le", errors="surrogatepass")
+            records.append(("read", status, text))
+        elif fields[0] == b"skip":
+            records.append(("skip", fields[3].decode()))
+    return records
+
+
+class ClipWatcher:
+    """clipwatcher.exe on the desktop: a clipboard manager beside the others,
+    reading the clipboard on every change ("all"), or unless the content asks
+    such readers to leave it alone ("honour")."""
+
+    def __init__(self, desk, mode):
+        self.desk = desk
+        self.log = desk.path("clipwatcher.log")
+        self.proc = desk.start("clipwatcher.exe", winpath(self.log), mode)
+        desk.wait_file(self.log, b"ready")
+
+    def records(self):
+        return read_watcher_log(self.log)
+
+    def stop(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait(timeout=10)
+
+
+class XClipboardReader:
+    """Something on the Linux side reading the X clipboard over and over (an X
+    clipboard manager, say): `xclip -o` in a loop on a thread, from start()
+    until stop(). Wine answers each request from the Windows clipboard, so it
+    reaches whatever a Windows program put there, promises included."""
+
+    def __init__(self, desk):
+        self.desk = desk
+        self.texts = []       # what each read brought (bytes), in order
+        self.failed = 0       # reads told there was no text
+        self.unanswered = 0   # reads given up after ANSWER_S
+        self._stop = threading.Event()
+        self._thread = threading.Thread(target=self._loop, daemon=True)
+
+    # A request that meets a change of the clipboard can go unanswered, and
+    # xclip then waits for ever; a manager gives up and asks again. Answers
+    # take 10-30 ms.
+    ANSWER_S = 1
+
+    def start(self):
+        self._thread.start()
+        return self
+
+    def _loop(self):
+        while not self._stop.is_set():
+            try:
+                result = subprocess.run(["xclip", "-o", "-selection", "clipboard"], env=self.desk.env,
+                                        stdin=subprocess.DEVNULL, capture_output=True,
+                                        timeout=self.ANSWER_S)
+            except subprocess.TimeoutExpired:
+                self.unanswered += 1
+                continue
+            if result.returncode == 0:
+                self.texts.append(result.stdout)
+            else:
+                self.failed += 1
+
+    def stop(self):
+        self._stop.set()
+        self._thread.join(timeout=30)
 
 
 @contextlib.contextmanager

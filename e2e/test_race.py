@@ -8,15 +8,26 @@ just before it, so the receiver's log shows every press that was lost (no
 paste, or the clipboard busy), every paste of another press's text, and every
 paste beyond the presses.
 
+Other programs read the clipboard too: a clipboard manager reads every new
+content at once, holding the clipboard open meanwhile, and under Wine anything
+reading the X clipboard reaches the Windows clipboard through Wine. The table
+runs the presses beside each of these readers (READERS); the tests run one of
+them.
+
     python3 e2e/test_race.py           the tests (`make test` runs them)
-    python3 e2e/test_race.py --table [PRESSES]
+    python3 e2e/test_race.py --table [PRESSES [READER ...]]
                                        every pace on an idle and on a loaded
-                                       machine, as a table
+                                       machine, beside each reader (or the
+                                       ones named: none, honour, all, x), as a
+                                       table; the receiver asks for
+                                       CF_UNICODETEXT
 """
 
+import contextlib
 import difflib
 import random
 import sys
+import unittest
 
 import harness
 from harness import SLOT_BOXES, wait_until
@@ -31,6 +42,14 @@ TOKENS = {key: ("<%s>" % key).encode() for key in KEYS}
 # (name, milliseconds between keys as xdotool --delay takes them)
 PACES = [("machine", 1), ("12 ms", 12), ("40 ms", 40)]
 PRESSES = 150
+# What reads the clipboard besides the application in front, as the table
+# names them.
+READERS = {
+    "none": "(a) no other reader",
+    "honour": "(b) a manager that honours the markers",
+    "all": "(c) a manager that reads every change",
+    "x": "(d) the X clipboard read in a loop",
+}
 
 
 def press_order(count, seed):
@@ -60,16 +79,75 @@ def score(order, pastes):
     return len(want) - right, brought - right, max(0, len(got) - len(want))
 
 
+class OtherReader:
+    """What one of READERS read during a run: texts (str) and the reads that
+    found the clipboard busy, brought nothing or skipped the content."""
+
+    def __init__(self, kind):
+        self.kind = kind
+        self.texts = []
+        self.missed = 0
+        self.skipped = 0
+        self.unanswered = 0
+
+    def tokens(self):
+        """How many of its reads brought a box's text."""
+        return sum(1 for text in self.texts if text.encode() in TOKENS.values())
+
+    def summary(self):
+        if self.kind == "none":
+            return "-"
+        if self.kind == "x":
+            return "%d read, %d missed, %d unanswered" % (len(self.texts), self.missed,
+                                                         self.unanswered)
+        return "%d read, %d skipped, %d missed" % (len(self.texts), self.skipped, self.missed)
+
+
+@contextlib.contextmanager
+def other_reader(desk, kind):
+    """Runs the reader of that kind (a key of READERS) beside Vantrel for the
+    block; yields an OtherReader, filled in when the block ends."""
+    seen = OtherReader(kind)
+    if kind == "none":
+        yield seen
+    elif kind in ("honour", "all"):
+        watcher = harness.ClipWatcher(desk, kind)
+        try:
+            yield seen
+        finally:
+            watcher.stop()
+            for record in watcher.records():
+                if record[0] == "skip":
+                    seen.skipped += 1
+                elif record[1] == "ok":
+                    seen.texts.append(record[2])
+                else:
+                    seen.missed += 1
+    elif kind == "x":
+        reader = harness.XClipboardReader(desk).start()
+        try:
+            yield seen
+        finally:
+            reader.stop()
+            seen.texts = [text.decode(errors="replace") for text in reader.texts]
+            seen.missed = reader.failed
+            seen.unanswered = reader.unanswered
+    else:
+        raise ValueError("no reader %r (%s)" % (kind, ", ".join(READERS)))
+
+
 class RaceDesk:
     """Vantrel with a token in every box and the receiver in front."""
 
-    def __init__(self, desk):
+    def __init__(self, desk, unicode=False):
+        """unicode: the receiver asks for CF_UNICODETEXT, as most applications."""
         self.desk = desk
         self.proc = desk.start_vantrel()
         desk.wait_window()
         for key in KEYS:
             desk.set_text(SLOT_BOXES[key], TOKENS[key])
-        self.receiver = harness.Receiver(desk)
+        self.unicode = unicode
+        self.receiver = harness.Receiver(desk, unicode=unicode)
         self.receiver.focus()
         self.marks = 0
 
@@ -107,19 +185,32 @@ class RaceDesk:
         self.barrier()
         new = self.receiver.records()[records:]
         pastes = [r[1:] for r in new if r[0] == "paste"]
+        if self.unicode:  # the tokens are ASCII: as bytes, whatever the format
+            pastes = [(status, text.decode("utf-16-le", errors="replace").encode())
+                      for status, text in pastes]
         swallowed = [r[1] - VK_F1 + 1 for r in new
                      if r[0] == "key" and VK_F1 <= r[1] <= VK_F10 and r[2] & 1]
         return score(order, pastes), pastes, ["F%d" % n for n in swallowed]
 
 
-def measure(desk, presses, loaded, seed=11):
-    """{pace: (lost, wrong, extra, lost with Ctrl held)} for one load."""
-    race = RaceDesk(desk)
+def measure(desk, presses, loaded, readers, seed=11):
+    """{(reader, pace): (lost, wrong, extra, lost with Ctrl held, pastes that
+    found the clipboard busy, what the reader read)} for one load; every
+    reader sees the same presses."""
+    race = RaceDesk(desk, unicode=True)
     results = {}
     with harness.cpu_hog(loaded):
-        for n, (name, delay) in enumerate(PACES):
-            (lost, wrong, extra), _, swallowed = race.run(press_order(presses, seed + n), delay)
-            results[name] = (lost, wrong, extra, len(swallowed))
+        for kind in readers:
+            for n, (name, delay) in enumerate(PACES):
+                with other_reader(desk, kind) as reader:
+                    (lost, wrong, extra), pastes, swallowed = race.run(
+                        press_order(presses, seed + n), delay)
+                busy = sum(1 for status, _ in pastes if status == "busy")
+                results[kind, name] = (lost, wrong, extra, len(swallowed), busy, reader.summary())
+                print("%s, %s, %s: %d lost (%d with Ctrl held, %d pastes found the clipboard "
+                      "busy), %d wrong, %d extra; reader: %s"
+                      % (kind, "loaded" if loaded else "idle", name, lost, len(swallowed), busy,
+                         wrong, extra, reader.summary()), file=sys.stderr, flush=True)
     race.desk.inspect("close")
     desk.wait_exit(race.proc)
     return results
@@ -155,27 +246,58 @@ class Race(harness.DesktopTest):
     def test_fast_presses_with_both_cores_busy(self):
         self.check(loaded=True)
 
+    # Fails for now, idle and loaded: the manager holds the clipboard while the
+    # receiver makes its one try, so many pastes find it busy (59-148 of 150
+    # lost), and its request for a text ends the next press's wait as if the
+    # receiver had read it (0-16 of 150 pasted another box's text).
+    @unittest.expectedFailure
+    def test_beside_a_manager_no_press_pastes_another_text_and_at_most_one_is_lost(self):
+        # The manager asks for each promised text as soon as it is on the
+        # clipboard, usually before the receiver's Ctrl+V does.
+        race = RaceDesk(self.desk, unicode=True)
+        with other_reader(self.desk, "all") as reader:
+            order = press_order(PRESSES, 31)
+            (lost, wrong, extra), pastes, swallowed = race.run(order, 40)
+        busy = sum(1 for status, _ in pastes if status == "busy")
+        print("beside a manager, 40 ms: %d presses, %d lost (%d came with Ctrl held, %d pastes "
+              "found the clipboard busy), %d wrong, %d extra; the manager: %s"
+              % (len(order), lost, len(swallowed), busy, wrong, extra, reader.summary()))
+        self.assertGreater(reader.tokens(), 0, "the manager read the pasted texts")
+        self.assertEqual((wrong, extra), (0, 0), "no paste of another box, none twice")
+        self.assertLessEqual(lost, 1, "at most one press lost: %d pastes of %d presses, %d of "
+                             "them found the clipboard busy" % (len(pastes), len(order), busy))
+        self.assertIsNone(race.proc.poll(), "Vantrel keeps running")
+        self.desk.inspect("close")
+        self.assertEqual(self.desk.wait_exit(race.proc), 0)
 
-def table(presses):
+
+def table(presses, readers):
     rows = []
     with harness.WineDesktop("RaceTable") as desk:
         for loaded in (False, True):
-            results = measure(desk, presses, loaded)
-            for name, _ in PACES:
-                rows.append((name, "busy" if loaded else "idle", results[name]))
+            results = measure(desk, presses, loaded, readers)
+            for kind in readers:
+                for name, _ in PACES:
+                    rows.append((kind, name, "busy" if loaded else "idle", results[kind, name]))
             for proc in desk.procs:
                 if proc.poll() is None:
                     proc.kill()
             desk.procs.clear()
-    print("| pace | machine | lost (with Ctrl held) | wrong | extra |")
-    print("|---|---|---|---|---|")
-    for name, load, (lost, wrong, extra, held) in rows:
-        print("| %s | %s | %d (%d) / %d | %d / %d | %d |"
-              % (name, load, lost, held, presses, wrong, presses, extra))
+    print("| other reader | pace | machine | lost (with Ctrl held) | wrong | extra "
+          "| pastes finding the clipboard busy | the reader |")
+    print("|---|---|---|---|---|---|---|---|")
+    for kind, name, load, (lost, wrong, extra, held, busy, seen) in sorted(
+            rows, key=lambda row: list(READERS).index(row[0])):
+        print("| %s | %s | %s | %d (%d) / %d | %d / %d | %d | %d | %s |"
+              % (READERS[kind], name, load, lost, held, presses, wrong, presses, extra, busy, seen))
 
 
 if __name__ == "__main__":
     if len(sys.argv) > 1 and sys.argv[1] == "--table":
-        table(int(sys.argv[2]) if len(sys.argv) > 2 else 1000)
+        readers = sys.argv[3:] or list(READERS)
+        unknown = [kind for kind in readers if kind not in READERS]
+        if unknown:
+            sys.exit("no reader %s (%s)" % (", ".join(unknown), ", ".join(READERS)))
+        table(int(sys.argv[2]) if len(sys.argv) > 2 else 1000, readers)
     else:
         harness.main()
