@@ -246,11 +246,6 @@ class Race(harness.DesktopTest):
     def test_fast_presses_with_both_cores_busy(self):
         self.check(loaded=True)
 
-    # Fails for now, idle and loaded: the manager holds the clipboard while the
-    # receiver makes its one try, so many pastes find it busy (59-148 of 150
-    # lost), and its request for a text ends the next press's wait as if the
-    # receiver had read it (0-16 of 150 pasted another box's text).
-    @unittest.expectedFailure
     def test_beside_a_manager_no_press_pastes_another_text_and_at_most_one_is_lost(self):
         # The manager asks for each promised text as soon as it is on the
         # clipboard, usually before the receiver's Ctrl+V does.
