@@ -16,24 +16,33 @@
 //     the registry and calls RaiseFeedbackEvent (desktop/controls.cpp).
 //  4. RaiseEvent (desktop/controls.cpp) looks up the binding of 标签1's
 //     feedback event (kMainBindings, app/form.cpp): PasteAction.
-//  5. PasteAction (app/slots.cpp) finds the slot holding the identifier and,
-//     while the application has not yet asked for the previous paste's text,
-//     waits for that (WaitForPreviousPaste, desktop/paste_guard.cpp). It reads
-//     its box with ReadContent (desktop/window_ops.cpp), promises the text on
-//     the clipboard with OfferClipboardText (desktop/clipboard.cpp), and only
-//     when that worked sends Ctrl+V with SimulateKeys (desktop/keystrokes.cpp)
-//     and notes it (NotePasteSent); otherwise it plays the warning sound
-//     (MessageBeep). When keys come fast it first registers Ctrl+F1-F10 too
-//     (RegisterControlVariant, desktop/hotkeys.cpp), for a key that may arrive
-//     while our Ctrl is down; EndFastKeys, on the main window's timer, gives
-//     them back.
+//  5. PasteAction (app/slots.cpp) finds the slot holding the identifier and
+//     notes the window the key was pressed in. While the application has not
+//     yet asked for the previous paste's text, it waits for that
+//     (WaitForPreviousPaste, desktop/paste_guard.cpp). Then PasteInto (same
+//     file) drops the press if another window has come to the front, reads the
+//     box as UTF-16 with ReadContent (desktop/window_ops.cpp), and promises the
+//     text on the clipboard with OfferClipboardText (desktop/clipboard.cpp).
+//     Where a clipboard manager asked for the previous paste, it waits for its
+//     request and its close (WaitForOtherReaders, desktop/paste_guard.cpp).
+//     It sends Ctrl+V with SimulateKeys (desktop/keystrokes.cpp) only when the
+//     clipboard holds this slot's text and the window in front takes injected
+//     input (InjectedInputReaches), and notes it (NotePasteSent); whatever did
+//     not paste plays the warning sound (MessageBeep). Under Wine, when keys
+//     come fast, it first registers Ctrl+F1-F10 too (RegisterControlVariant,
+//     desktop/hotkeys.cpp), for a key that may arrive while our Ctrl is down;
+//     EndFastKeys, on the main window's timer, gives them back. What it keeps
+//     between presses is the main window's PasteState (desktop/paste_state.h),
+//     in the window's registry entry (desktop/controls.h).
 //  6. Back in HotkeyWindowProc, WM_HOTKEY goes on to MainWindowProc
 //     (app/form.cpp, internal) through CallWindowProcA. The system delivers
 //     the synthesised keys to the focused window afterwards.
-//  7. The application opens the clipboard and asks for CF_TEXT; the system
-//     sends WM_RENDERFORMAT to the main window, and MainWindowProc passes it to
-//     HandleClipboardMessage (desktop/paste_guard.cpp), which hands the block
-//     over (RenderOfferedText) and ends the next press's wait.
+//  7. The application opens the clipboard and asks for CF_UNICODETEXT (or
+//     CF_TEXT); the system sends WM_RENDERFORMAT to the main window, and
+//     MainWindowProc passes it to HandleClipboardMessage
+//     (desktop/paste_guard.cpp), which makes that format (RenderOfferedText)
+//     and, when the asker is the process the Ctrl+V went to, ends the next
+//     press's wait.
 #pragma once
 
 #include <cstdint>
