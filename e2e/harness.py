@@ -157,6 +157,20 @@ def gbk_env():
     return {"LOCPATH": gbk_locale_dir(), "LANG": GBK_LOCALE, "LC_ALL": GBK_LOCALE}
 
 
+class ChineseCodePage:
+    """Mixed into a DesktopTest: its Wine runs with ANSI code page 936, in a
+    prefix of its own, so that the other tests' prefix keeps its Western
+    locale."""
+
+    code_page = 936
+    desktop_prefix = GBK_PREFIX
+
+    @classmethod
+    def setUpClass(cls):
+        cls.desktop_env = gbk_env()
+        super().setUpClass()
+
+
 def gbk_locale_dir():
     """A directory for LOCPATH holding zh_CN.GBK, built on first use."""
     target = os.path.join(LOCALE_DIR, GBK_LOCALE)

@@ -52,15 +52,8 @@ class OwnTextsWestern(RefusalReadsRight, harness.DesktopTest):
         self.assertEqual(owner, main, "GetClipboardOwner() seen from another process")
 
 
-class OwnTextsChinese(RefusalReadsRight, harness.DesktopTest):
-    code_page = 936
-    # A prefix of its own, so that the other tests' prefix keeps its Western locale.
-    desktop_prefix = harness.GBK_PREFIX
-
-    @classmethod
-    def setUpClass(cls):
-        cls.desktop_env = harness.gbk_env()
-        super().setUpClass()
+class OwnTextsChinese(harness.ChineseCodePage, RefusalReadsRight, harness.DesktopTest):
+    pass
 
 
 if __name__ == "__main__":

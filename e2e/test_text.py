@@ -83,14 +83,8 @@ class TextWestern(EveryCharacterArrives, harness.DesktopTest):
     code_page = 1252
 
 
-class TextChinese(EveryCharacterArrives, harness.DesktopTest):
-    code_page = 936
-    desktop_prefix = harness.GBK_PREFIX
-
-    @classmethod
-    def setUpClass(cls):
-        cls.desktop_env = harness.gbk_env()
-        super().setUpClass()
+class TextChinese(harness.ChineseCodePage, EveryCharacterArrives, harness.DesktopTest):
+    pass
 
 
 if __name__ == "__main__":

@@ -341,12 +341,7 @@ bool Desktop::keyIsDown(BYTE vk) const { return (machine().physical[vk] & 0x80) 
 
 HWND Desktop::otherProgramWindow(std::string_view title) {
   Machine& m = machine();
-  Window& w = newWindow();
-  w.kind = WindowKind::OtherProgram;
-  w.className = "OtherProgramWindow";
-  w.proc = &otherProgramProc;
-  w.ours = false;
-  w.process = m.nextProcess++;
+  Window& w = newOtherProgramWindow("OtherProgramWindow");
   w.style = WS_OVERLAPPEDWINDOW | WS_VISIBLE | WS_CLIPSIBLINGS;
   w.exStyle = WS_EX_WINDOWEDGE;
   w.text = std::string(title);
@@ -361,6 +356,8 @@ HWND Desktop::elevatedProgramWindow(std::string_view title) {
   live(h)->integrity = SECURITY_MANDATORY_HIGH_RID;
   return h;
 }
+
+std::string toUtf8(std::u16string_view text) { return detail::utf8(text); }
 
 void Desktop::whileProgramWaits(DWORD afterMilliseconds, std::function<void()> step) {
   Machine& m = machine();
@@ -447,35 +444,27 @@ void Desktop::otherProgramClosesClipboard() {
   }
 }
 
-void Desktop::otherProgramSetsClipboardText(std::string_view text) {
-  Machine& m = machine();
+namespace {
+
+// The window of another program that copies something: the topmost one.
+HWND copyingWindow(const Machine& m, const char* what) {
   if (m.clipOpener == Machine::Opener::Program) {
-    throw std::logic_error("otherProgramSetsClipboardText: the program holds the clipboard open");
+    throw std::logic_error(std::string(what) + ": the program holds the clipboard open");
   }
-  HWND owner = nullptr;
   for (HWND h : m.zOrder) {
-    if (Window* w = live(h); w && !w->ours) {
-      owner = h;
-      break;
-    }
+    if (Window* w = live(h); w && !w->ours) return h;
   }
-  setClipboardText(text, owner);
+  return nullptr;
+}
+
+}  // namespace
+
+void Desktop::otherProgramSetsClipboardText(std::string_view text) {
+  setClipboardText(text, copyingWindow(machine(), "otherProgramSetsClipboardText"));
 }
 
 void Desktop::otherProgramSetsClipboardUnicodeText(std::u16string_view text) {
-  Machine& m = machine();
-  if (m.clipOpener == Machine::Opener::Program) {
-    throw std::logic_error(
-        "otherProgramSetsClipboardUnicodeText: the program holds the clipboard open");
-  }
-  HWND owner = nullptr;
-  for (HWND h : m.zOrder) {
-    if (Window* w = live(h); w && !w->ours) {
-      owner = h;
-      break;
-    }
-  }
-  setClipboardUnicodeText(text, owner);
+  setClipboardUnicodeText(text, copyingWindow(machine(), "otherProgramSetsClipboardUnicodeText"));
 }
 
 std::optional<std::u16string> Desktop::clipboardUnicodeText() const {

@@ -134,6 +134,9 @@ class Failure {
   std::string what_;
 };
 
+// The UTF-8 form of a UTF-16 text, for comparing what a reader got.
+std::string toUtf8(std::u16string_view text);
+
 class Desktop {
  public:
   explicit Desktop(Options options = {});  // a fresh machine

@@ -388,13 +388,7 @@ void managerRuns() {
     return;
   }
   if (!m.managerWindow || !live(m.managerWindow)) {
-    Window& w = newWindow();
-    w.kind = WindowKind::OtherProgram;
-    w.className = "ClipboardManager";
-    w.proc = &otherProgramProc;
-    w.ours = false;
-    w.process = m.nextProcess++;
-    m.managerWindow = w.handle;
+    m.managerWindow = newOtherProgramWindow("ClipboardManager").handle;  // hidden
   }
   std::optional<std::string> text;
   readAs(m.managerWindow, [&] {

@@ -301,6 +301,8 @@ Window* live(HWND h);         // a window that is not destroyed, or null
 Window* liveOrError(HWND h);  // live(h), or null with ERROR_INVALID_WINDOW_HANDLE set
 Window* ourLive(HWND h);      // a live window of the program's thread
 Window& newWindow();
+// A window of a process of its own, hidden, that answers like any other program's.
+Window& newOtherProgramWindow(const char* className);
 
 // window manager
 LRESULT deliver(Window* w, UINT message, WPARAM wParam, LPARAM lParam);

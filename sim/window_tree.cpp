@@ -62,6 +62,16 @@ Window& newWindow() {
   return *g->windows.back();
 }
 
+Window& newOtherProgramWindow(const char* className) {
+  Window& w = newWindow();
+  w.kind = WindowKind::OtherProgram;
+  w.className = className;
+  w.proc = &otherProgramProc;
+  w.ours = false;
+  w.process = g->nextProcess++;
+  return w;
+}
+
 bool isDescendant(HWND ancestor, HWND h) {
   Window* w = win(h);
   while (w && w->parent) {

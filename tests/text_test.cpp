@@ -14,28 +14,6 @@
 namespace vantrel::testing {
 namespace {
 
-std::string Utf8(std::u16string_view text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char32_t c = text[i];
-    if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size()) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
-    }
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += {static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F))};
-    } else if (c < 0x10000) {
-      out += {static_cast<char>(0xE0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
-              static_cast<char>(0x80 | (c & 0x3F))};
-    } else {
-      out += {static_cast<char>(0xF0 | (c >> 18)), static_cast<char>(0x80 | ((c >> 12) & 0x3F)),
-              static_cast<char>(0x80 | ((c >> 6) & 0x3F)), static_cast<char>(0x80 | (c & 0x3F))};
-    }
-  }
-  return out;
-}
-
 struct TextCase {
   const char* name;
   UINT codePage;        // the system's ANSI code page
@@ -58,7 +36,7 @@ class TextTest : public ProgramTest, public ::testing::WithParamInterface<TextCa
 
 TEST_P(TextTest, TheApplicationGetsWhatTheBoxShows) {
   const TextCase& c = GetParam();
-  const std::string want = c.format == CF_UNICODETEXT ? Utf8(c.unicode) : c.ansi;
+  const std::string want = c.format == CF_UNICODETEXT ? sim::toUtf8(c.unicode) : c.ansi;
   desk.setKeyboardLanguage(c.keyboard);
   HWND other = desk.otherProgramWindow("Editor");
   desk.otherProgramReadsFormat(c.format);
