@@ -220,8 +220,10 @@ def paste_sizes(desk, sizes, presses):
 
 
 def paste_steps(desk, sizes, repeat):
-    """pastesteps.exe: {size: {call: median ns}}, the calls of the paste by
-    promise among them ("promise:...", "ready:...")."""
+    """pastesteps.exe, the program's own paste calls linked in: {size: {call:
+    median ns}}, the press ("ReadContent", "OfferClipboardText", "memcpy"), per
+    format read ("CF_UNICODETEXT:...", "CF_TEXT:...") the reader's calls with
+    the render inside them, and "failed"."""
     result = subprocess.run(
         harness.WINE_COMMAND + [os.path.join(harness.EXE_DIR, "pastesteps.exe"), str(repeat)]
         + [str(n) for n in sizes], env=desk.env, stdin=subprocess.DEVNULL,
