@@ -242,7 +242,8 @@ def paste_wine_rows(paste, steps):
         rt, frt = statistics.median(v["round_trip"]) * 1e3, statistics.median(f["round_trip"]) * 1e3
         ok = rt / frt <= FLOOR_TARGET and not v["failed"]
         trip_ok = trip_ok and ok
-        rows.append(["3 paste (Wine)", "%s: round trip, key down → text read back, median of %d"
+        rows.append(["3 paste (Wine)", "%s: round trip, key down → text read back as "
+                     "CF_UNICODETEXT, median of %d"
                      % (size_name(n), len(v["round_trip"])),
                      "%s (%d failed)" % (duration(rt), v["failed"]),
                      "%s (%d failed)" % (duration(frt), f["failed"]), "", "%.2f" % (rt / frt),

@@ -192,10 +192,12 @@ def big_text(size):
 def paste_sizes(desk, sizes, presses):
     """Per size: the timing builds of Vantrel (F1) and the floor (F13) run side
     by side with that text in their F1 box; the paste timer presses their keys in
-    turn. Returns {size: {exe: {"round_trip": [us], "failed": n, "own": [ns],
+    turn and reads each paste as CF_UNICODETEXT, as most applications do.
+    Returns {size: {exe: {"round_trip": [us], "failed": n, "own": [ns],
     "memcpy": [ns]}}}: the round trip as the application in front saw it, and
     each program's own share of every paste with a memcpy of as many bytes in
-    the same process right after it."""
+    the same process right after it. The text is ASCII, so its length in UTF-16
+    units is its size in bytes."""
     out = {}
     for size in sizes:
         env = {"VANTREL_MEMCPY_BYTES": str(size)}
@@ -205,7 +207,7 @@ def paste_sizes(desk, sizes, presses):
             fill(desk, list(procs), big_text(size))
             count = presses(size)
             by_key = run_paste_timer(desk, count * 2, size, ["F1", "F13"],
-                                     timeout=count * 2 * 10 + 60)
+                                     timeout=count * 2 * 10 + 60, unicode=True)
             out[size] = {}
             for exe, key in (("vantrel.exe", "F1"), ("floor.exe", "F13")):
                 reported = marks.pastes(procs[exe])
@@ -236,13 +238,15 @@ def paste_steps(desk, sizes, repeat):
     return out
 
 
-def run_paste_timer(desk, count, length, keys, timeout):
+def run_paste_timer(desk, count, length, keys, timeout, unicode=False):
     """Runs pastetimer.exe for `count` presses, taking `keys` in turn, each
-    expecting `length` bytes. Returns {key: (microseconds of each press that
-    pasted the right text, number of presses that did not)}."""
+    expecting `length` bytes (with unicode, read as CF_UNICODETEXT: `length`
+    UTF-16 units). Returns {key: (microseconds of each press that pasted the
+    right text, number of presses that did not)}."""
     log = desk.path("pastetimer.log")
     go = desk.path("pastetimer.go")
-    proc = desk.start("pastetimer.exe", winpath(log), winpath(go), str(count), str(length), *keys)
+    proc = desk.start("pastetimer.exe", *(["--unicode"] if unicode else []), winpath(log),
+                      winpath(go), str(count), str(length), *keys)
     desk.wait_file(log, b"ready")
     desk.focus(desk.x_window("PasteTimer", proc))  # hotkeys reach Wine only through its windows
     open(go, "wb").close()
@@ -356,8 +360,22 @@ def measure(startup_rounds=10, presses=200, idle_seconds=10, pastes=1000,
         }
 
 
+def measure_paste(sizes, presses, step_repeat):
+    """The paste parts alone: {"paste": paste_sizes(...), "steps": paste_steps(...)}
+    (no steps when step_repeat is 0)."""
+    with harness.WineDesktop("bench") as desk:
+        return {"paste": paste_sizes(desk, sizes, lambda n: presses),
+                "steps": paste_steps(desk, sizes, step_repeat) if step_repeat else {}}
+
+
 if __name__ == "__main__":
     import json
+    # --paste PRESSES REPEAT SIZE...: only the large pastes and their calls, e.g.
+    # with VANTREL_TIMING_DIR naming another build's timing exes.
+    if sys.argv[1:2] == ["--paste"]:
+        print(json.dumps(measure_paste([int(n) for n in sys.argv[4:]], int(sys.argv[2]),
+                                       int(sys.argv[3])), indent=1))
+        sys.exit(0)
     print(json.dumps(measure(startup_rounds=2, presses=20, idle_seconds=2, pastes=50,
                              paste_sizes_=(64 << 10, 1 << 20), size_presses=lambda n: 2,
                              step_repeat=2, step_sizes=(100, 64 << 10, 1 << 20)), indent=1))
