@@ -78,8 +78,9 @@ def size_name(n):
 
 
 def duration(ns):
+    # A difference of two figures (the message's cost) may come out below zero.
     for unit, name in ((1e6, "ms"), (1e3, "µs")):
-        if ns >= unit:
+        if abs(ns) >= unit:
             return "%.3g %s" % (ns / unit, name)
     return "%.3g ns" % ns
 

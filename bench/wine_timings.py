@@ -360,21 +360,40 @@ def measure(startup_rounds=10, presses=200, idle_seconds=10, pastes=1000,
         }
 
 
-def measure_paste(sizes, presses, step_repeat):
+def measure_paste(sizes, presses, step_repeat, against=None):
     """The paste parts alone: {"paste": paste_sizes(...), "steps": paste_steps(...)}
-    (no steps when step_repeat is 0)."""
+    (no steps when step_repeat is 0). With `against`, the timing build directory
+    of another version, that one is measured too, in turns with this one (A B,
+    then B A, `presses` each time), under "paste_against"."""
+    builds = [("paste", marks.TIMING_DIR)] + ([("paste_against", against)] if against else [])
+    out = {name: {} for name, _ in builds}
     with harness.WineDesktop("bench") as desk:
-        return {"paste": paste_sizes(desk, sizes, lambda n: presses),
-                "steps": paste_steps(desk, sizes, step_repeat) if step_repeat else {}}
+        for size in sizes:
+            for round_ in range(2 if against else 1):
+                for name, directory in (builds if round_ == 0 else builds[::-1]):
+                    marks.TIMING_DIR = directory
+                    got = paste_sizes(desk, [size], lambda n: presses)[size]
+                    for exe, figures in got.items():
+                        into = out[name].setdefault(size, {}).setdefault(
+                            exe, {"round_trip": [], "failed": 0, "own": [], "memcpy": []})
+                        for key, value in figures.items():
+                            into[key] += value
+            marks.TIMING_DIR = builds[0][1]
+        out["steps"] = paste_steps(desk, sizes, step_repeat) if step_repeat else {}
+    return out
 
 
 if __name__ == "__main__":
     import json
-    # --paste PRESSES REPEAT SIZE...: only the large pastes and their calls, e.g.
-    # with VANTREL_TIMING_DIR naming another build's timing exes.
+    # --paste PRESSES REPEAT [--against DIR] SIZE...: only the large pastes and
+    # their calls; with --against, in turns with the timing exes in DIR (another
+    # version's win64-timing build).
     if sys.argv[1:2] == ["--paste"]:
-        print(json.dumps(measure_paste([int(n) for n in sys.argv[4:]], int(sys.argv[2]),
-                                       int(sys.argv[3])), indent=1))
+        rest = sys.argv[4:]
+        against = rest[1] if rest[:1] == ["--against"] else None
+        sizes = [int(n) for n in (rest[2:] if against else rest)]
+        print(json.dumps(measure_paste(sizes, int(sys.argv[2]), int(sys.argv[3]), against),
+                         indent=1))
         sys.exit(0)
     print(json.dumps(measure(startup_rounds=2, presses=20, idle_seconds=2, pastes=50,
                              paste_sizes_=(64 << 10, 1 << 20), size_presses=lambda n: 2,
