@@ -15,8 +15,9 @@ key, the paste of a fixed text).
 3. Hotkey to paste under Wine (a short text), and the paste of 64 KiB, 1 MiB
    and 16 MiB: the round trip as the application in front sees it, and each
    program's own share timed inside it, beside a memcpy in the same process;
-   what each call of a paste costs, the paste by promise among them
-   (pastesteps.exe).
+   what each call of the program's paste costs (pastesteps.exe, with the
+   program's own paste code linked in), for an application asking for
+   CF_UNICODETEXT and for one asking for CF_TEXT.
 4. Footprint: the exes' sizes and imports; memory after start and after many
    pastes, and CPU time while idle.
 
@@ -77,8 +78,9 @@ def size_name(n):
 
 
 def duration(ns):
+    # A difference of two figures (the message's cost) may come out below zero.
     for unit, name in ((1e6, "ms"), (1e3, "µs")):
-        if ns >= unit:
+        if abs(ns) >= unit:
             return "%.3g %s" % (ns / unit, name)
     return "%.3g ns" % ns
 
@@ -241,7 +243,8 @@ def paste_wine_rows(paste, steps):
         rt, frt = statistics.median(v["round_trip"]) * 1e3, statistics.median(f["round_trip"]) * 1e3
         ok = rt / frt <= FLOOR_TARGET and not v["failed"]
         trip_ok = trip_ok and ok
-        rows.append(["3 paste (Wine)", "%s: round trip, key down → text read back, median of %d"
+        rows.append(["3 paste (Wine)", "%s: round trip, key down → text read back as "
+                     "CF_UNICODETEXT, median of %d"
                      % (size_name(n), len(v["round_trip"])),
                      "%s (%d failed)" % (duration(rt), v["failed"]),
                      "%s (%d failed)" % (duration(frt), f["failed"]), "", "%.2f" % (rt / frt),
@@ -255,55 +258,50 @@ def paste_wine_rows(paste, steps):
                  % (size_name(WINE_SIZES[0]), size_name(WINE_SIZES[-1]), bytes_grow),
                  "×%.0f" % grow, "", "", "%.2f× the bytes" % (grow / bytes_grow),
                  "linear", verdict(linear)])
-    for n in WINE_SIZES[1:]:
-        calls = steps[str(n)]
-        listing = ", ".join("%s %s" % (call, duration(ns)) for call, ns in calls.items()
-                            if call != "memcpy" and not call.startswith(("promise:", "ready:")))
-        rows.append(["3 paste calls (Wine)", "%s: each call of a paste, median of %d"
-                     % (size_name(n), STEP_REPEAT), listing, "", "",
-                     "memcpy %s" % duration(calls["memcpy"]), "", ""])
-    rows += promise_rows(steps)
+    rows += call_rows(steps)
     return rows, share_ok and linear, trip_ok
 
 
-PROMISE_PRESS = ["GlobalAlloc(ZEROINIT)+copy", "OpenClipboard", "EmptyClipboard",
-                 "SetClipboardData(NULL)", "IsClipboardFormatAvailable",
-                 "CloseClipboard"]
-
-
-def promise_rows(steps):
-    """The paste by promise call by call (pastesteps.exe): the press on the
-    owner's thread; the reader's GetClipboardData, by a thread of the same
-    process and by another process, with the owner's time in its
-    WM_RENDERFORMAT handler and the message's own cost (what is left); beside
-    it the reader's GetClipboardData of a text already on the clipboard."""
+def call_rows(steps):
+    """The paste's own calls one by one (pastesteps.exe, with the program's
+    ReadContent, OfferClipboardText and RenderOfferedText linked in): the press
+    beside a memcpy of the same bytes; then, per format asked for, the reader's
+    GetClipboardData by a thread of the same process and by another process,
+    with the owner's RenderOfferedText inside it and the message's own cost
+    (what is left beyond the read of a text already there); beside it the reads
+    of the same text already on the clipboard."""
     rows = []
     for n in STEP_SIZES:
         calls = steps[str(n)]
-        p = lambda call: duration(calls["promise:" + call])  # noqa: E731
-        press = ", ".join("%s %s" % (call, p(call)) for call in PROMISE_PRESS)
-        reader = ("reader: OpenClipboard %s, GetClipboardData %s (in it the owner's "
-                  "WM_RENDERFORMAT %s, the message %s), read %s, CloseClipboard %s"
-                  % (p("reader:OpenClipboard"), p("reader:GetClipboardData"),
-                     p("owner:WM_RENDERFORMAT"), p("message"), p("reader:GlobalLock+read"),
-                     p("reader:CloseClipboard")))
-        process = ("reader process: OpenClipboard %s, GetClipboardData %s (in it the owner's "
-                   "WM_RENDERFORMAT %s, the copy to the reader as for a text already there, "
-                   "the message %s), read %s"
-                   % (p("process:reader:OpenClipboard"), p("process:reader:GetClipboardData"),
-                      p("process:owner:WM_RENDERFORMAT"), p("process:message"),
-                      p("process:reader:GlobalLock+read")))
-        ready = ("reader: OpenClipboard %s, GetClipboardData %s, read %s; reader process: "
-                 "OpenClipboard %s, GetClipboardData %s, read %s" % tuple(
-                     duration(calls["ready:" + call]) for call in (
-                         "reader:OpenClipboard", "reader:GetClipboardData",
-                         "reader:GlobalLock+read", "process:reader:OpenClipboard",
-                         "process:reader:GetClipboardData", "process:reader:GlobalLock+read")))
-        rows.append(["3 paste by promise, calls (Wine)", "%s: each call, median of %d, "
-                     "%d reads failed" % (size_name(n), STEP_REPEAT, calls["promise:failed"]),
-                     "press: " + press + "; " + reader + "; " + process,
-                     "text already there: " + ready, "",
-                     "", "", ""])
+        press = calls["ReadContent"] + calls["OfferClipboardText"]
+        rows.append(["3 paste calls (Wine)", "%s: the press, median of %d presses, %d presses "
+                     "or reads failed" % (size_name(n), 4 * STEP_REPEAT, calls["failed"]),
+                     "ReadContent %s, OfferClipboardText %s" % (
+                         duration(calls["ReadContent"]), duration(calls["OfferClipboardText"])),
+                     "", "memcpy %s" % duration(calls["memcpy"]),
+                     "%.1f× memcpy" % (press / calls["memcpy"]), "", ""])
+        for format_ in ("CF_UNICODETEXT", "CF_TEXT"):
+            p = lambda call: duration(calls[format_ + ":" + call])  # noqa: E731
+            reader = ("reader thread: OpenClipboard %s, GetClipboardData %s (in it "
+                      "RenderOfferedText %s, the message %s), read %s, CloseClipboard %s; "
+                      "reader process: OpenClipboard %s, GetClipboardData %s (in it "
+                      "RenderOfferedText %s, the copy to the reader as for a text already "
+                      "there, the message %s), read %s"
+                      % (p("reader:OpenClipboard"), p("reader:GetClipboardData"),
+                         p("owner:RenderOfferedText"), p("message"),
+                         p("reader:GlobalLock+read"), p("reader:CloseClipboard"),
+                         p("process:reader:OpenClipboard"), p("process:reader:GetClipboardData"),
+                         p("process:owner:RenderOfferedText"), p("process:message"),
+                         p("process:reader:GlobalLock+read")))
+            ready = ("reader thread: OpenClipboard %s, GetClipboardData %s, read %s; reader "
+                     "process: OpenClipboard %s, GetClipboardData %s, read %s" % tuple(
+                         p("ready:" + call) for call in (
+                             "reader:OpenClipboard", "reader:GetClipboardData",
+                             "reader:GlobalLock+read", "process:reader:OpenClipboard",
+                             "process:reader:GetClipboardData", "process:reader:GlobalLock+read")))
+            rows.append(["3 paste calls (Wine)", "%s: an application asking for %s, median of %d"
+                         % (size_name(n), format_, STEP_REPEAT), reader,
+                         "text already there: " + ready, "", "", "", ""])
     return rows
 
 

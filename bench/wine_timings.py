@@ -192,10 +192,12 @@ def big_text(size):
 def paste_sizes(desk, sizes, presses):
     """Per size: the timing builds of Vantrel (F1) and the floor (F13) run side
     by side with that text in their F1 box; the paste timer presses their keys in
-    turn. Returns {size: {exe: {"round_trip": [us], "failed": n, "own": [ns],
+    turn and reads each paste as CF_UNICODETEXT, as most applications do.
+    Returns {size: {exe: {"round_trip": [us], "failed": n, "own": [ns],
     "memcpy": [ns]}}}: the round trip as the application in front saw it, and
     each program's own share of every paste with a memcpy of as many bytes in
-    the same process right after it."""
+    the same process right after it. The text is ASCII, so its length in UTF-16
+    units is its size in bytes."""
     out = {}
     for size in sizes:
         env = {"VANTREL_MEMCPY_BYTES": str(size)}
@@ -205,7 +207,7 @@ def paste_sizes(desk, sizes, presses):
             fill(desk, list(procs), big_text(size))
             count = presses(size)
             by_key = run_paste_timer(desk, count * 2, size, ["F1", "F13"],
-                                     timeout=count * 2 * 10 + 60)
+                                     timeout=count * 2 * 10 + 60, unicode=True)
             out[size] = {}
             for exe, key in (("vantrel.exe", "F1"), ("floor.exe", "F13")):
                 reported = marks.pastes(procs[exe])
@@ -220,8 +222,10 @@ def paste_sizes(desk, sizes, presses):
 
 
 def paste_steps(desk, sizes, repeat):
-    """pastesteps.exe: {size: {call: median ns}}, the calls of the paste by
-    promise among them ("promise:...", "ready:...")."""
+    """pastesteps.exe, the program's own paste calls linked in: {size: {call:
+    median ns}}, the press ("ReadContent", "OfferClipboardText", "memcpy"), per
+    format read ("CF_UNICODETEXT:...", "CF_TEXT:...") the reader's calls with
+    the render inside them, and "failed"."""
     result = subprocess.run(
         harness.WINE_COMMAND + [os.path.join(harness.EXE_DIR, "pastesteps.exe"), str(repeat)]
         + [str(n) for n in sizes], env=desk.env, stdin=subprocess.DEVNULL,
@@ -234,13 +238,15 @@ def paste_steps(desk, sizes, repeat):
     return out
 
 
-def run_paste_timer(desk, count, length, keys, timeout):
+def run_paste_timer(desk, count, length, keys, timeout, unicode=False):
     """Runs pastetimer.exe for `count` presses, taking `keys` in turn, each
-    expecting `length` bytes. Returns {key: (microseconds of each press that
-    pasted the right text, number of presses that did not)}."""
+    expecting `length` bytes (with unicode, read as CF_UNICODETEXT: `length`
+    UTF-16 units). Returns {key: (microseconds of each press that pasted the
+    right text, number of presses that did not)}."""
     log = desk.path("pastetimer.log")
     go = desk.path("pastetimer.go")
-    proc = desk.start("pastetimer.exe", winpath(log), winpath(go), str(count), str(length), *keys)
+    proc = desk.start("pastetimer.exe", *(["--unicode"] if unicode else []), winpath(log),
+                      winpath(go), str(count), str(length), *keys)
     desk.wait_file(log, b"ready")
     desk.focus(desk.x_window("PasteTimer", proc))  # hotkeys reach Wine only through its windows
     open(go, "wb").close()
@@ -354,8 +360,41 @@ def measure(startup_rounds=10, presses=200, idle_seconds=10, pastes=1000,
         }
 
 
+def measure_paste(sizes, presses, step_repeat, against=None):
+    """The paste parts alone: {"paste": paste_sizes(...), "steps": paste_steps(...)}
+    (no steps when step_repeat is 0). With `against`, the timing build directory
+    of another version, that one is measured too, in turns with this one (A B,
+    then B A, `presses` each time), under "paste_against"."""
+    builds = [("paste", marks.TIMING_DIR)] + ([("paste_against", against)] if against else [])
+    out = {name: {} for name, _ in builds}
+    with harness.WineDesktop("bench") as desk:
+        for size in sizes:
+            for round_ in range(2 if against else 1):
+                for name, directory in (builds if round_ == 0 else builds[::-1]):
+                    marks.TIMING_DIR = directory
+                    got = paste_sizes(desk, [size], lambda n: presses)[size]
+                    for exe, figures in got.items():
+                        into = out[name].setdefault(size, {}).setdefault(
+                            exe, {"round_trip": [], "failed": 0, "own": [], "memcpy": []})
+                        for key, value in figures.items():
+                            into[key] += value
+            marks.TIMING_DIR = builds[0][1]
+        out["steps"] = paste_steps(desk, sizes, step_repeat) if step_repeat else {}
+    return out
+
+
 if __name__ == "__main__":
     import json
+    # --paste PRESSES REPEAT [--against DIR] SIZE...: only the large pastes and
+    # their calls; with --against, in turns with the timing exes in DIR (another
+    # version's win64-timing build).
+    if sys.argv[1:2] == ["--paste"]:
+        rest = sys.argv[4:]
+        against = rest[1] if rest[:1] == ["--against"] else None
+        sizes = [int(n) for n in (rest[2:] if against else rest)]
+        print(json.dumps(measure_paste(sizes, int(sys.argv[2]), int(sys.argv[3]), against),
+                         indent=1))
+        sys.exit(0)
     print(json.dumps(measure(startup_rounds=2, presses=20, idle_seconds=2, pastes=50,
                              paste_sizes_=(64 << 10, 1 << 20), size_presses=lambda n: 2,
                              step_repeat=2, step_sizes=(100, 64 << 10, 1 << 20)), indent=1))

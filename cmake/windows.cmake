@@ -67,3 +67,10 @@ foreach(tool_source ${VANTREL_BENCH_TOOLS})
   target_link_options(${tool} PRIVATE ${VANTREL_WIN_LINK})
   target_link_libraries(${tool} PRIVATE user32 gdi32 kernel32)
 endforeach()
+
+# pastesteps.exe times the program's own paste calls, not a copy of them: the
+# box is read with ReadContent (through the control registry) and the text
+# offered and rendered by desktop/clipboard.cpp. Its resources give it
+# vantrel.exe's manifest, so that its box is the edit control the program's is.
+target_sources(pastesteps PRIVATE ${CMAKE_SOURCE_DIR}/desktop/clipboard.cpp
+               ${CMAKE_SOURCE_DIR}/desktop/window_ops.cpp ${CMAKE_SOURCE_DIR}/desktop/controls.cpp)

@@ -6,12 +6,15 @@
 // are measured press by press, side by side. After each paste is read, the
 // clipboard is emptied by this program, so every paste starts alike.
 //
-//   pastetimer.exe LOG_FILE GO_FILE COUNT LENGTH KEY [KEY ...]   (KEY: F1..F24)
+//   pastetimer.exe [--unicode] LOG_FILE GO_FILE COUNT LENGTH KEY [KEY ...]
+//                                                            (KEY: F1..F24)
 //
-// LENGTH is the length of the text every paste must bring. Log records:
+// It reads CF_TEXT, or with --unicode CF_UNICODETEXT, as most applications do.
+// LENGTH is the length of the text every paste must bring, in characters of
+// that format (bytes, or UTF-16 units). Log records:
 //   ready\n                       the window exists (focus it, then create GO_FILE)
-//   paste <key> <us> ok <n>\n     one press: microseconds to the paste, bytes pasted
-//   paste <key> <us> bad <n>\n    a paste of the wrong length (or no CF_TEXT)
+//   paste <key> <us> ok <n>\n     one press: microseconds to the paste, characters pasted
+//   paste <key> <us> bad <n>\n    a paste of the wrong length (or none in the format)
 //   paste <key> <us> timeout 0\n  no Ctrl+V within kPressTimeoutMs of the press
 //   done\n                        all COUNT presses are over
 // The log is flushed after every record.
@@ -22,6 +25,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 
 namespace {
 
@@ -34,6 +38,7 @@ FILE* g_log = nullptr;
 const char* g_go = nullptr;
 long g_count = 0;
 SIZE_T g_length = 0;
+UINT g_format = CF_TEXT;
 long g_done = 0;
 constexpr int kMaxKeys = 8;
 UINT g_keys[kMaxKeys] = {};
@@ -79,10 +84,12 @@ void ReadPaste(HWND hwnd) {
   bool ok = false;
   long long microseconds = 0;
   if (OpenClipboard(hwnd)) {
-    HANDLE data = GetClipboardData(CF_TEXT);
-    const char* text = data ? static_cast<const char*>(GlobalLock(data)) : nullptr;
+    HANDLE data = GetClipboardData(g_format);
+    const void* text = data ? GlobalLock(data) : nullptr;
     if (text) {
-      got = strnlen(text, GlobalSize(data));
+      got = g_format == CF_UNICODETEXT
+                ? wcsnlen(static_cast<const wchar_t*>(text), GlobalSize(data) / sizeof(wchar_t))
+                : strnlen(static_cast<const char*>(text), GlobalSize(data));
       ok = got == g_length;
       GlobalUnlock(data);
     }
@@ -145,8 +152,14 @@ UINT FunctionKey(const char* name) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::strcmp(argv[1], "--unicode") == 0) {
+    g_format = CF_UNICODETEXT;
+    --argc;
+    ++argv;
+  }
   if (argc < 6 || argc - 5 > kMaxKeys) {
-    std::fprintf(stderr, "usage: pastetimer.exe LOG_FILE GO_FILE COUNT LENGTH KEY [KEY ...]\n");
+    std::fprintf(stderr,
+                 "usage: pastetimer.exe [--unicode] LOG_FILE GO_FILE COUNT LENGTH KEY [KEY ...]\n");
     return 2;
   }
   for (int i = 5; i < argc; ++i, ++g_keyCount) {
