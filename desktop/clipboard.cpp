@@ -145,21 +145,22 @@ bool OfferClipboardText(Offer& offer, HWND owner, TextCopy text) {
     // WM_DESTROYCLIPBOARD, which drops the previous promise.
     if (!clipboard.owner() || !EmptyClipboard()) return false;
     // The text as the box holds it comes first: a reader that takes the first
-    // format it knows takes that one.
+    // format it knows takes that one. SetClipboardData answers NULL for a
+    // promise whether or not it took it: the formats placed, in their order,
+    // tell (the ones the system would make from them are not among them). A
+    // promise not taken leaves nothing else behind.
     SetClipboardData(CF_UNICODETEXT, nullptr);
+    if (EnumClipboardFormats(0) != CF_UNICODETEXT) return false;
     SetClipboardData(CF_TEXT, nullptr);
+    if (EnumClipboardFormats(CF_UNICODETEXT) != CF_TEXT) {
+      EmptyClipboard();
+      return false;
+    }
     if (locale && SetClipboardData(CF_LOCALE, locale.get())) locale.release();
     // With data, not promised: a reader that honours them then never asks us.
     for (int i = 0; i < kPrivateCount; ++i) {
       const UINT format = RegisterClipboardFormatA(kPrivateFormats[i]);
       if (format && markers[i] && SetClipboardData(format, markers[i].get())) markers[i].release();
-    }
-    // SetClipboardData answers NULL for a promise whether or not it took it: the
-    // formats placed, in their order, tell (the ones the system would make from
-    // them are not among them).
-    if (EnumClipboardFormats(0) != CF_UNICODETEXT ||
-        EnumClipboardFormats(CF_UNICODETEXT) != CF_TEXT) {
-      return false;
     }
   }
   DropOfferedText(offer);

@@ -287,6 +287,13 @@ class Session {
     pasteWritable_ = true;
   }
 
+  // A text the program promised is made when asked for, with a block of its
+  // own: asked for now, so that the next allocation (and lock) is a press's.
+  void RenderEverythingPromised() {
+    desk_.clipboardBlock(CF_TEXT);
+    desk_.clipboardBlock(CF_UNICODETEXT);
+  }
+
   void Perform(int op) {
     lastOp_ = op;
     switch (op) {
@@ -392,10 +399,12 @@ class Session {
         desk_.otherProgramSetsClipboardText(in_.bytes(in_.byte() % 32));
         break;
       case kFailAlloc:
+        RenderEverythingPromised();
         failAlloc_ = true;
         desk_.failNextGlobalAlloc();
         break;
       case kFailLock:
+        RenderEverythingPromised();
         failLock_ = true;
         desk_.failNextGlobalLock();
         break;
@@ -435,7 +444,10 @@ class Session {
       for (const std::string& f : desk_.faults()) what += "\n  " + f;
       Violated(where + ": memory or GDI fault:" + what);
     }
-    if (desk_.liveProgramBlocks() != 0) Violated(where + ": the program keeps a global block");
+    // The text a paste offered stays the program's while its window owns the
+    // clipboard (a format of it may still be asked for); nothing else does.
+    const int kept = desk_.clipboardOwner() == main_ ? 1 : 0;
+    if (desk_.liveProgramBlocks() > kept) Violated(where + ": the program keeps a global block");
   }
 
   void Check() {
