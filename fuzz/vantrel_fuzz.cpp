@@ -288,7 +288,8 @@ class Session {
   }
 
   // A text the program promised is made when asked for, with a block of its
-  // own: asked for now, so that the next allocation (and lock) is a press's.
+  // own: asked for now, so that the next allocation, lock or SetClipboardData
+  // is a press's.
   void RenderEverythingPromised() {
     desk_.clipboardBlock(CF_TEXT);
     desk_.clipboardBlock(CF_UNICODETEXT);
@@ -420,6 +421,7 @@ class Session {
         // The paste opens the clipboard with the main window: either rule takes its text.
         desk_.setStrictNullOwnerClipboard(byte & 1);
         if (byte & 2) {
+          RenderEverythingPromised();
           refuseBlock_ = true;
           desk_.failNextSetClipboardData();
         }
