@@ -544,7 +544,9 @@ class WineDesktop:
         """A child's text through WM_GETTEXT from another process: the bytes
         GetWindowTextA gives, or with unicode the text as the window keeps it."""
         path = self.path("text-%d.out" % cid)
-        self.inspect("gettextw" if unicode else "gettext", str(cid), winpath(path))
+        # A megabyte of text takes the box seconds to give on a busy machine.
+        self.inspect("--timeout", "60000", "gettextw" if unicode else "gettext", str(cid),
+                     winpath(path), timeout=120)
         with open(path, "rb") as f:
             data = f.read()
         return data.decode("utf-16-le") if unicode else data

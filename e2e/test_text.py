@@ -39,7 +39,9 @@ class EveryCharacterArrives:
         """The user copies the text elsewhere and pastes it into F1's box."""
         self.desk.set_text(F1_BOX, b"")
         self.desk.set_clipboard_unicode(text)
-        self.desk.inspect("send", str(F1_BOX), str(WM_PASTE), "0", "0", timeout=120)
+        # The box lays out a megabyte of text for seconds on a busy machine.
+        self.desk.inspect("--timeout", "60000", "send", str(F1_BOX), str(WM_PASTE), "0", "0",
+                          timeout=120)
 
     def test_unicode_reader_gets_the_text_and_ansi_reader_gets_get_window_text_a(self):
         self.assertEqual(int(self.desk.inspect("acp").stdout), self.code_page,

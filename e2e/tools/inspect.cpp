@@ -1,7 +1,7 @@
 // inspect.exe: looks at Vantrel from outside, as another program on the same
 // desktop would, and pokes at it. The Wine tests run it next to vantrel.exe.
 //
-//   inspect.exe [--title T] [--pid N] [--out FILE] COMMAND [ARGS]
+//   inspect.exe [--title T] [--pid N] [--out FILE] [--timeout MS] COMMAND [ARGS]
 //
 // Commands:
 //   dump                       JSON: every top-level window titled T (default
@@ -43,7 +43,9 @@ FILE* g_out = stdout;
 const char* g_title = "Vantrel";
 DWORD g_pid = 0;             // 0: any process
 unsigned g_maxText = 65536;  // longer texts are cut in a dump; gettext has no cap
-constexpr UINT kTimeoutMs = 5000;
+// How long a message sent to the program may take: a hung program is given up
+// on at once (SMTO_ABORTIFHUNG), a busy one after this long.
+UINT g_timeoutMs = 5000;
 
 long long ParseNumber(const char* s) { return std::strtoll(s, nullptr, 0); }
 
@@ -89,7 +91,7 @@ std::string WideTextOf(HWND hwnd) {
 // than a hung inspector.
 bool TextOf(HWND hwnd, std::string& text, unsigned cap, unsigned& fullLength) {
   DWORD_PTR length = 0;
-  if (!SendMessageTimeoutA(hwnd, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, kTimeoutMs, &length)) {
+  if (!SendMessageTimeoutA(hwnd, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, g_timeoutMs, &length)) {
     return false;
   }
   fullLength = static_cast<unsigned>(length);
@@ -97,7 +99,7 @@ bool TextOf(HWND hwnd, std::string& text, unsigned cap, unsigned& fullLength) {
   std::vector<char> buffer(want + 1, '\0');
   DWORD_PTR copied = 0;
   if (!SendMessageTimeoutA(hwnd, WM_GETTEXT, buffer.size(), reinterpret_cast<LPARAM>(buffer.data()),
-                           SMTO_ABORTIFHUNG, kTimeoutMs, &copied)) {
+                           SMTO_ABORTIFHUNG, g_timeoutMs, &copied)) {
     return false;
   }
   if (copied > want) copied = want;
@@ -108,13 +110,13 @@ bool TextOf(HWND hwnd, std::string& text, unsigned cap, unsigned& fullLength) {
 // The same through the Unicode message: the text as the window keeps it.
 bool WideTextOf(HWND hwnd, std::wstring& text) {
   DWORD_PTR length = 0;
-  if (!SendMessageTimeoutW(hwnd, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, kTimeoutMs, &length)) {
+  if (!SendMessageTimeoutW(hwnd, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, g_timeoutMs, &length)) {
     return false;
   }
   std::vector<wchar_t> buffer(length + 1, L'\0');
   DWORD_PTR copied = 0;
   if (!SendMessageTimeoutW(hwnd, WM_GETTEXT, buffer.size(), reinterpret_cast<LPARAM>(buffer.data()),
-                           SMTO_ABORTIFHUNG, kTimeoutMs * 6, &copied)) {
+                           SMTO_ABORTIFHUNG, g_timeoutMs * 6, &copied)) {
     return false;
   }
   if (copied > length) copied = length;
@@ -321,10 +323,12 @@ bool ReadFile(const char* path, std::string& bytes) {
 }
 
 int Usage() {
-  std::fprintf(stderr,
-               "usage: inspect.exe [--title T] [--pid N] [--out FILE] [--max-text N]\n"
-               "       dump | close | send ID MSG WPARAM LPARAM | post ID MSG WPARAM LPARAM |\n"
-               "       settext ID FILE | gettext ID FILE | answer BUTTON | acp | clipowner\n");
+  std::fprintf(
+      stderr,
+      "usage: inspect.exe [--title T] [--pid N] [--out FILE] [--max-text N] [--timeout MS]\n"
+      "       dump | close | send ID MSG WPARAM LPARAM | post ID MSG WPARAM LPARAM |\n"
+      "       settext ID FILE | gettext ID FILE | gettextw ID FILE | setclipw FILE |\n"
+      "       answer BUTTON | acp | clipowner\n");
   return 2;
 }
 
@@ -338,6 +342,8 @@ int Run(int argc, char** argv) {
       g_pid = static_cast<DWORD>(ParseNumber(argv[i + 1]));
     } else if (!std::strcmp(argv[i], "--out")) {
       outPath = argv[i + 1];
+    } else if (!std::strcmp(argv[i], "--timeout")) {
+      g_timeoutMs = static_cast<UINT>(ParseNumber(argv[i + 1]));
     } else if (!std::strcmp(argv[i], "--max-text")) {
       g_maxText = static_cast<unsigned>(ParseNumber(argv[i + 1]));
     } else {
@@ -381,7 +387,7 @@ int Run(int argc, char** argv) {
     LPARAM lp = static_cast<LPARAM>(ParseNumber(arg[3]));
     if (command == "post") return PostMessageA(target, msg, wp, lp) ? 0 : 4;
     DWORD_PTR result = 0;
-    if (!SendMessageTimeoutA(target, msg, wp, lp, SMTO_ABORTIFHUNG, kTimeoutMs, &result)) return 4;
+    if (!SendMessageTimeoutA(target, msg, wp, lp, SMTO_ABORTIFHUNG, g_timeoutMs, &result)) return 4;
     std::fprintf(g_out, "%lld\n", static_cast<long long>(result));
     return 0;
   }
@@ -396,7 +402,7 @@ int Run(int argc, char** argv) {
     }
     DWORD_PTR result = 0;
     if (!SendMessageTimeoutA(target, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(bytes.c_str()),
-                             SMTO_ABORTIFHUNG, kTimeoutMs * 6, &result) ||
+                             SMTO_ABORTIFHUNG, g_timeoutMs * 6, &result) ||
         !result) {
       std::fprintf(stderr, "inspect: WM_SETTEXT failed (error %lu)\n", GetLastError());
       return 4;
