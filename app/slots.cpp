@@ -1,7 +1,5 @@
 #include "app/slots.h"
 
-#include <utility>
-
 #include "app/form.h"
 #include "app/startup.h"
 #include "desktop/clipboard.h"
@@ -58,7 +56,7 @@ bool PasteInto(PasteState& paste, HWND pressedIn, ControlNumber box, DWORD press
   DWORD process = 0;
   GetWindowThreadProcessId(pressedIn, &process);
   paste.targetProcess = process;
-  paste.readerSeen = std::exchange(paste.readerAsked, false);
+  NoteNewOffer(paste);
   const HWND owner = GetWindowHandle(kMainForm, kMainWindow);
   // Ctrl+V only when the clipboard holds this slot's text: otherwise the focused
   // application would paste whatever was there before, another program's data.

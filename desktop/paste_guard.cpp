@@ -19,6 +19,27 @@ void ServeWaitingMessages(InputHandler handleInput) {
   while (PeekMessageA(&msg, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE)) DispatchMessageA(&msg);
 }
 
+// Serves messages as above until done() holds or boundMs after start. done() is
+// looked at once what was already waiting has been served, then whenever
+// something new comes and at least every lookEveryMs.
+template <typename Done>
+void WaitServing(DWORD start, DWORD boundMs, DWORD lookEveryMs, InputHandler handleInput,
+                 Done done) {
+  for (;;) {
+    // What is already waiting first: the wait below wakes only for what is new.
+    ServeWaitingMessages(handleInput);
+    if (done()) return;
+    const DWORD waited = GetTickCount() - start;
+    if (waited >= boundMs) return;
+    const DWORD left = boundMs - waited;
+    const DWORD woke =
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, left < lookEveryMs ? left : lookEveryMs,
+                                  QS_SENDMESSAGE | QS_PAINT | QS_INPUT);
+    // Not expected; a short pause keeps the loop from spinning until the bound.
+    if (woke == WAIT_FAILED) Sleep(kRetryPauseMs);
+  }
+}
+
 // Whether the clipboard can be opened right now: nobody else holds it.
 bool ClipboardFree(HWND owner) {
   if (!OpenClipboard(owner)) return false;
@@ -36,35 +57,28 @@ DWORD ProcessOfOpener() {
 
 }  // namespace
 
-void WaitForOtherReaders(PasteState& paste, HWND owner, InputHandler handleInput) {
-  if (!paste.readerSeen) return;
-  const DWORD start = GetTickCount();
-  for (;;) {
-    ServeWaitingMessages(handleInput);
-    if (paste.readerAsked && ClipboardFree(owner)) return;
-    const DWORD waited = GetTickCount() - start;
-    if (waited >= kReaderPatienceMs) return;
-    // The reader's request wakes the wait; its closing of the clipboard does not,
-    // so that is looked for every few milliseconds.
-    constexpr DWORD kLookEveryMs = 2;
-    const DWORD left = kReaderPatienceMs - waited;
-    const DWORD woke =
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, left < kLookEveryMs ? left : kLookEveryMs,
-                                  QS_SENDMESSAGE | QS_PAINT | QS_INPUT);
-    if (woke == WAIT_FAILED) Sleep(kRetryPauseMs);
+void NoteNewOffer(PasteState& paste) {
+  if (paste.readerAsked) {
+    paste.pastesSinceReader = 0;
+  } else if (paste.pastesSinceReader < kReaderMemory) {
+    ++paste.pastesSinceReader;
   }
+  paste.readerAsked = false;
+}
+
+void WaitForOtherReaders(PasteState& paste, HWND owner, InputHandler handleInput) {
+  if (paste.pastesSinceReader >= kReaderMemory) return;
+  // The reader's request wakes the wait; its closing of the clipboard does not,
+  // so that is looked for every few milliseconds.
+  constexpr DWORD kLookEveryMs = 2;
+  WaitServing(GetTickCount(), kReaderPatienceMs, kLookEveryMs, handleInput,
+              [&] { return paste.readerAsked && ClipboardFree(owner); });
 }
 
 void WaitForPreviousPaste(PasteState& paste, InputHandler handleInput) {
-  while (paste.unread && paste.waitForRead) {
-    // What is already waiting first: the wait below wakes only for what is new.
-    ServeWaitingMessages(handleInput);
-    const DWORD waited = GetTickCount() - paste.sentAt;
-    if (!paste.unread || waited >= kReadPatienceMs) break;
-    const DWORD woke = MsgWaitForMultipleObjects(0, nullptr, FALSE, kReadPatienceMs - waited,
-                                                 QS_SENDMESSAGE | QS_PAINT | QS_INPUT);
-    // Not expected; a short pause keeps the loop from spinning until the bound.
-    if (woke == WAIT_FAILED) Sleep(kRetryPauseMs);
+  if (paste.unread && paste.waitForRead) {
+    WaitServing(paste.sentAt, kReadPatienceMs, INFINITE, handleInput,
+                [&] { return !paste.unread; });
   }
   paste.unread = false;
 }

@@ -40,11 +40,19 @@ bool PastedWithin(const PasteState& paste, DWORD milliseconds);
 // A reader of another process that asks for every paste (clipboard history, a
 // clipboard manager) asks as soon as the clipboard is closed, and holds it open
 // while it reads: the application's one try on Ctrl+V would find it busy and
-// paste nothing. Once such a reader has asked for the previous paste, a press
-// waits, before its Ctrl+V, for the reader's request and for the clipboard to be
-// free again: kReaderPatienceMs at most, serving messages as above. On a
-// desktop without such a reader nothing waits.
+// paste nothing. Once such a reader has asked for one of the last
+// kReaderMemory pastes, a press waits, before its Ctrl+V, for the reader's
+// request and for the clipboard to be free again: kReaderPatienceMs at most,
+// serving messages as above. On a desktop without such a reader nothing waits.
+//
+// One paste is not enough to go by: a reader that got to a text after the
+// application did finds it already made and does not ask us, and a reader busy
+// elsewhere skips a change now and then; both still read the next one, at the
+// moment the application does.
 inline constexpr DWORD kReaderPatienceMs = 150;
+inline constexpr unsigned kReaderMemory = 8;
+// A new text is about to be offered: what readers did with the last one counts.
+void NoteNewOffer(PasteState& paste);
 void WaitForOtherReaders(PasteState& paste, HWND owner, InputHandler handleInput);
 
 // WM_RENDERFORMAT, WM_RENDERALLFORMATS, WM_DESTROYCLIPBOARD and WM_DESTROY of the

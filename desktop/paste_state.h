@@ -35,10 +35,10 @@ struct PasteState {
   // Until when the previous press was being handled: a key that went down before
   // that was pressed in the same window as that one.
   DWORD handledUntil = 0;
-  // Another process (a clipboard manager, history) asked for this paste's text,
-  // and for the previous one's: then it will ask for the next one too.
+  // Another process (a clipboard manager, history) asked for this paste's text;
+  // how many pastes ago one last did (desktop/paste_guard.cpp).
   bool readerAsked = false;
-  bool readerSeen = false;
+  unsigned pastesSinceReader = ~0u;
   // Ctrl+F1-F10 are registered as well, while presses come fast (app/slots.cpp).
   bool variantsHeld = false;
 };
