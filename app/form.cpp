@@ -46,16 +46,23 @@ constexpr ControlDescription kMainControls[] = {
 constexpr int kFirstChildId = 100;
 constexpr int kChildIdStep = 10;
 
-// The child identifier a control of the main form gets.
-constexpr int ChildIdOf(ControlNumber number) {
-  constexpr int count = sizeof(kMainControls) / sizeof(kMainControls[0]);
-  for (int i = 0; i < count; ++i) {
-    if (kMainControls[i].number == number) return kFirstChildId + kChildIdStep * (count - 1 - i);
+constexpr int kMainControlCount = sizeof(kMainControls) / sizeof(kMainControls[0]);
+
+// Where a control of the main form stands in kMainControls; -1 for none.
+constexpr int IndexOf(ControlNumber number) {
+  for (int i = 0; i < kMainControlCount; ++i) {
+    if (kMainControls[i].number == number) return i;
   }
   return -1;
 }
 
-static_assert(sizeof(kMainControls) / sizeof(kMainControls[0]) == kMainChildCount);
+// The child identifier a control of the main form gets.
+constexpr int ChildIdOf(ControlNumber number) {
+  const int i = IndexOf(number);
+  return i < 0 ? -1 : kFirstChildId + kChildIdStep * (kMainControlCount - 1 - i);
+}
+
+static_assert(kMainControlCount == kMainChildCount);
 static_assert(ChildIdOf(kLabel1) == kLabel1ChildId && ChildIdOf(kLabel2) == kLabel2ChildId);
 // F1-F5 are 编辑框1-5 down the left column, F6-F10 编辑框10-6 down the right one.
 static_assert(
@@ -77,7 +84,7 @@ constexpr FormDescription kMainFormDescription = {
     {kMainWindow, "Vantrel", 370, 395, 364, 366, /*visible=*/true, /*alwaysOnTop=*/false,
      /*showInTaskbar=*/true, /*escCloses=*/true},
     kMainControls,
-    sizeof(kMainControls) / sizeof(kMainControls[0]),
+    kMainControlCount,
     kMainBindings,
     sizeof(kMainBindings) / sizeof(kMainBindings[0]),
 };
@@ -127,10 +134,8 @@ class Scale {
 };
 
 const ControlDescription* DescriptionOf(ControlNumber number) {
-  for (const ControlDescription& control : kMainControls) {
-    if (control.number == number) return &control;
-  }
-  return nullptr;
+  const int i = IndexOf(number);
+  return i < 0 ? nullptr : &kMainControls[i];
 }
 
 // A GDI object made for one paint, deleted when the paint's scope ends.
