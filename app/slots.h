@@ -23,8 +23,9 @@
 //     file) drops the press if another window has come to the front, reads the
 //     box as UTF-16 with ReadContent (desktop/window_ops.cpp), and promises the
 //     text on the clipboard with OfferClipboardText (desktop/clipboard.cpp).
-//     Where a clipboard manager asked for the previous paste, it waits for its
-//     request and its close (WaitForOtherReaders, desktop/paste_guard.cpp).
+//     Where a clipboard manager asked for one of the last few pastes
+//     (NoteNewOffer), it waits for its request and its close
+//     (WaitForOtherReaders, desktop/paste_guard.cpp).
 //     It sends Ctrl+V with SimulateKeys (desktop/keystrokes.cpp) only when the
 //     clipboard holds this slot's text and the window in front takes injected
 //     input (InjectedInputReaches), and notes it (NotePasteSent); whatever did
