@@ -64,18 +64,6 @@ LCID LocaleOfAnsiCodePage() {
   return 0;
 }
 
-// CF_LOCALE's block, or none.
-GlobalBlock MakeLocaleBlock() {
-  const LCID locale = LocaleOfAnsiCodePage();
-  if (!locale) return {};
-  GlobalBlock block(GlobalAlloc(GMEM_MOVEABLE, sizeof locale));
-  if (!block) return block;
-  GlobalLockScope<LCID> data(block.get());
-  if (!data.get()) return {};
-  *data.get() = locale;
-  return block;
-}
-
 // The formats that ask clipboard history, the cloud clipboard and clipboard
 // managers to leave a paste alone; the first may hold anything, the others a
 // DWORD 0 says no.
@@ -84,6 +72,7 @@ constexpr const char* kPrivateFormats[] = {"ExcludeClipboardContentFromMonitorPr
                                            "CanUploadToCloudClipboard"};
 constexpr int kPrivateCount = sizeof kPrivateFormats / sizeof kPrivateFormats[0];
 
+// A block holding one DWORD (an LCID for CF_LOCALE, or a marker's 0), or none.
 GlobalBlock MakeDwordBlock(DWORD value) {
   GlobalBlock block(GlobalAlloc(GMEM_MOVEABLE, sizeof value));
   if (!block) return block;
@@ -130,13 +119,19 @@ GlobalBlock AnsiOfOffered(const Offer& offer) {
 }  // namespace
 
 bool OfferClipboardText(Offer& offer, HWND owner, TextCopy text) {
-  // The text was read into its block before the clipboard is opened, and so is
-  // the locale made: the clipboard is held for as short a time as possible, and
-  // a failed allocation leaves its content alone.
+  // The text was read into its block before the clipboard is opened, and so are
+  // the locale and the markers made, their formats registered: the clipboard is
+  // held for as short a time as possible, and a failed allocation leaves its
+  // content alone.
   if (!text) return false;
-  GlobalBlock locale = MakeLocaleBlock();
+  const LCID localeId = LocaleOfAnsiCodePage();
+  GlobalBlock locale = localeId ? MakeDwordBlock(localeId) : GlobalBlock{};
+  UINT markerFormats[kPrivateCount];
   GlobalBlock markers[kPrivateCount];
-  for (GlobalBlock& marker : markers) marker = MakeDwordBlock(0);
+  for (int i = 0; i < kPrivateCount; ++i) {
+    markerFormats[i] = RegisterClipboardFormatA(kPrivateFormats[i]);
+    markers[i] = MakeDwordBlock(0);
+  }
   {
     OpenClipboardScope clipboard(owner);
     if (!clipboard.open()) return false;
@@ -159,8 +154,9 @@ bool OfferClipboardText(Offer& offer, HWND owner, TextCopy text) {
     if (locale && SetClipboardData(CF_LOCALE, locale.get())) locale.release();
     // With data, not promised: a reader that honours them then never asks us.
     for (int i = 0; i < kPrivateCount; ++i) {
-      const UINT format = RegisterClipboardFormatA(kPrivateFormats[i]);
-      if (format && markers[i] && SetClipboardData(format, markers[i].get())) markers[i].release();
+      if (markerFormats[i] && markers[i] && SetClipboardData(markerFormats[i], markers[i].get())) {
+        markers[i].release();
+      }
     }
   }
   DropOfferedText(offer);
