@@ -330,6 +330,26 @@ void setClipboardBlock(UINT format, const std::vector<char>& bytes, HWND owner) 
 
 }  // namespace
 
+UINT registeredFormatNumber(const Machine& m, const char* name) {
+  // The same name (compared without regard to case) gives the same number.
+  for (std::size_t i = 0; i < m.registeredFormats.size(); ++i) {
+    if (strcasecmp(m.registeredFormats[i].c_str(), name) == 0) return static_cast<UINT>(0xC000 + i);
+  }
+  return 0;
+}
+
+bool markedPrivate() {
+  const Machine& m = *g;
+  const UINT exclude = registeredFormatNumber(m, "ExcludeClipboardContentFromMonitorProcessing");
+  if (exclude && findFormat(m.clipFormats, exclude) != -2) return true;
+  const UINT history = registeredFormatNumber(m, "CanIncludeInClipboardHistory");
+  if (!history) return false;
+  const std::vector<char> bytes = bytesOf(findFormat(m.clipFormats, history));
+  DWORD value = 1;
+  if (bytes.size() >= sizeof value) std::memcpy(&value, bytes.data(), sizeof value);
+  return value == 0;
+}
+
 void setClipboardText(std::string_view text, HWND owner) {
   std::vector<char> bytes(text.begin(), text.end());
   bytes.push_back('\0');
@@ -490,10 +510,7 @@ UINT WINAPI RegisterClipboardFormatA(LPCSTR name) {
     m.lastError = ERROR_INVALID_PARAMETER;
     return 0;
   }
-  // The same name (compared without regard to case) gives the same number.
-  for (std::size_t i = 0; i < m.registeredFormats.size(); ++i) {
-    if (strcasecmp(m.registeredFormats[i].c_str(), name) == 0) return static_cast<UINT>(0xC000 + i);
-  }
+  if (const UINT format = registeredFormatNumber(m, name)) return format;
   m.registeredFormats.emplace_back(name);
   return static_cast<UINT>(0xC000 + m.registeredFormats.size() - 1);
 }

@@ -377,11 +377,7 @@ const std::vector<std::optional<std::string>>& Desktop::readsOfClipboardManager(
 }
 
 UINT Desktop::registeredFormat(std::string_view name) const {
-  const Machine& m = machine();
-  for (std::size_t i = 0; i < m.registeredFormats.size(); ++i) {
-    if (m.registeredFormats[i] == name) return static_cast<UINT>(0xC000 + i);
-  }
-  return 0;
+  return registeredFormatNumber(machine(), std::string(name).c_str());
 }
 
 void Desktop::activate(HWND h) {

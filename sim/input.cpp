@@ -346,37 +346,6 @@ HWND frontOtherWindow() {
   return nullptr;
 }
 
-bool placed(UINT format) {
-  for (const ClipboardFormat& f : g->clipFormats) {
-    if (f.format == format) return true;
-  }
-  return false;
-}
-
-// Content marked as not for clipboard managers and history.
-bool markedPrivate() {
-  Machine& m = *g;
-  auto id = [&](std::string_view name) -> UINT {
-    for (std::size_t i = 0; i < m.registeredFormats.size(); ++i) {
-      if (m.registeredFormats[i] == name) return static_cast<UINT>(0xC000 + i);
-    }
-    return 0;
-  };
-  auto dwordZero = [&](UINT format) {
-    for (const ClipboardFormat& f : m.clipFormats) {
-      if (f.format != format || f.block < 0) continue;
-      const Block& b = m.blocks[static_cast<std::size_t>(f.block)];
-      DWORD v = 1;
-      if (!b.freed && b.size >= sizeof v) std::memcpy(&v, b.data.get(), sizeof v);
-      return v == 0;
-    }
-    return false;
-  };
-  const UINT exclude = id("ExcludeClipboardContentFromMonitorProcessing");
-  const UINT history = id("CanIncludeInClipboardHistory");
-  return (exclude && placed(exclude)) || (history && dwordZero(history));
-}
-
 // The clipboard manager looks at what changed, once.
 void managerRuns() {
   Machine& m = *g;

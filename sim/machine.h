@@ -393,6 +393,11 @@ void freeClipboardBlocks();
 bool otherHoldsClipboard();
 void setClipboardText(std::string_view text, HWND owner);
 void setClipboardUnicodeText(std::u16string_view text, HWND owner);
+// The number RegisterClipboardFormatA gave the name, or 0 when it gave none.
+UINT registeredFormatNumber(const Machine& m, const char* name);
+// Whether the content carries a marker that asks clipboard managers and history
+// to leave it alone.
+bool markedPrivate();
 // A CF_UNICODETEXT block's text, up to its first zero.
 std::u16string unicodeOf(const Block& b);
 std::u16string unicodeOf(const char* data, std::size_t size);
