@@ -65,8 +65,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: clipholder.exe [--ms N] READY_FILE [TEXT]\n");
     return 2;
   }
-  HWND hwnd = MakeToolWindow("VantrelTestClipHolder", "ClipHolder", HolderProc, WS_OVERLAPPED, 0,
-                             0, 100, 100);
+  HWND hwnd = MakeToolWindow("VantrelTestClipHolder", "ClipHolder", HolderProc, WS_OVERLAPPED, 0, 0,
+                             100, 100);
   if (!hwnd || !OpenClipboard(hwnd)) return 1;
   if (argc - i == 2) {
     EmptyClipboard();
@@ -75,8 +75,7 @@ int main(int argc, char** argv) {
   if (ms) SetTimer(hwnd, kReleaseTimer, ms, nullptr);
   FILE* ready = std::fopen(argv[i], "wb");
   if (!ready) return 2;
-  std::fprintf(ready, "ready %llu\n",
-               static_cast<unsigned long long>(reinterpret_cast<ULONG_PTR>(hwnd)));
+  WriteReady(ready, hwnd);
   std::fclose(ready);
   RunMessageLoop();
   return 0;

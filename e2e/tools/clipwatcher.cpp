@@ -151,9 +151,7 @@ int main(int argc, char** argv) {
   HWND hwnd = MakeToolWindow("VantrelTestClipWatcher", "ClipWatcher", WatcherProc, WS_OVERLAPPED, 0,
                              0, 100, 100);
   if (!hwnd || !AddClipboardFormatListener(hwnd)) return 1;
-  std::fprintf(g_log, "ready %llu\n",
-               static_cast<unsigned long long>(reinterpret_cast<ULONG_PTR>(hwnd)));
-  std::fflush(g_log);
+  WriteReady(g_log, hwnd);
   RunMessageLoop();
   std::fclose(g_log);
   return 0;

@@ -104,9 +104,7 @@ int main(int argc, char** argv) {
   HWND hwnd = MakeToolWindow("VantrelTestReceiver", "Receiver", ReceiverProc,
                              WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 160);
   if (!hwnd) return 1;
-  std::fprintf(g_log, "ready %llu\n",
-               static_cast<unsigned long long>(reinterpret_cast<ULONG_PTR>(hwnd)));
-  std::fflush(g_log);
+  WriteReady(g_log, hwnd);
   RunMessageLoop();
   std::fclose(g_log);
   return 0;

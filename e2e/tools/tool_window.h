@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include <cstdio>
+
 // Registers a class of the given name with the procedure and makes one top-level
 // window of it. Null when either fails.
 inline HWND MakeToolWindow(const char* className, const char* title, WNDPROC procedure, DWORD style,
@@ -28,4 +30,11 @@ inline void RunMessageLoop() {
     TranslateMessage(&msg);
     DispatchMessageA(&msg);
   }
+}
+
+// The line a test waits for before it drives the window: "ready <hwnd>".
+inline void WriteReady(FILE* file, HWND hwnd) {
+  std::fprintf(file, "ready %llu\n",
+               static_cast<unsigned long long>(reinterpret_cast<ULONG_PTR>(hwnd)));
+  std::fflush(file);
 }
