@@ -101,8 +101,10 @@ void PasteAction(EventRecord& record) {
     if (g_hotkeys[i] == id) slot = i;
   }
   if (slot < 0) return;
-  // When the key went down: the WM_HOTKEY being handled is the message taken last.
-  const auto pressedAt = static_cast<DWORD>(GetMessageTime());
+  // When the key went down: the WM_HOTKEY being handled is the message taken
+  // last. A press another program sent us was taken by no GetMessage, and the
+  // time of the message that was is anybody's: that press is made now.
+  const DWORD pressedAt = InSendMessage() ? GetTickCount() : static_cast<DWORD>(GetMessageTime());
   PasteState& before = FindForm(kMainForm)->paste;
   // The window the key was pressed in: the one in front now, unless the key went
   // down while the press before was still being handled (waiting for its paste

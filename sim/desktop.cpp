@@ -266,7 +266,13 @@ int Desktop::liveGdiObjects() const {
 int Desktop::gdiFaults() const { return machine().gdiFaults; }
 
 LRESULT Desktop::send(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
-  machine();
+  Machine& m = machine();
+  // Counted back on every path: a failure thrown out of the handler included.
+  struct FromOther {
+    int& depth;
+    explicit FromOther(int& d) : depth(d) { ++depth; }
+    ~FromOther() { --depth; }
+  } fromOther(m.sendsFromOthers);
   return guarded([&] { return sendMessage(h, message, wParam, lParam); });
 }
 

@@ -226,6 +226,7 @@ struct Machine {
   int quitCode = 0;
   std::vector<Timer> timers;
   DWORD lastMessageTime = 0;  // of the message GetMessageA or PeekMessageA took last
+  int sendsFromOthers = 0;    // messages another sender sent that are being handled
   // keyboard
   std::array<BYTE, 256> physical{};
   std::array<BYTE, 256> threadKeys{};

@@ -16,11 +16,14 @@
 //   anew. KillTimer, and the window's destruction, end it. A timer procedure
 //   or a timer without a window is not modelled.
 // - GetMessageTime is the time of the message taken last.
+// - InSendMessage is TRUE while a message another sender sent (Desktop::send)
+//   is being handled, in whatever the handler calls; the program's own sends to
+//   its own windows do not change it.
 // - TranslateMessage turns a key-down message into WM_CHAR/WM_SYSCHAR, posted
 //   so that the character is the next message taken.
 // Documented in: lmc nf-winuser-sendmessage, nf-winuser-postmessagew,
 // nf-winuser-getmessage, nf-winuser-peekmessagew, nf-winuser-translatemessage,
-// nf-winuser-settimer, nf-winuser-getmessagetime; ONT 2005-04-26 (thread
+// nf-winuser-settimer, nf-winuser-getmessagetime, nf-winuser-insendmessage; ONT 2005-04-26 (thread
 // messages), 2005-11-04 (WM_QUIT).
 
 #include <algorithm>
@@ -232,6 +235,11 @@ LRESULT WINAPI DispatchMessageA(const MSG* msg) {
 LONG WINAPI GetMessageTime() {
   log("GetMessageTime", {});
   return static_cast<LONG>(M().lastMessageTime);
+}
+
+BOOL WINAPI InSendMessage() {
+  log("InSendMessage", {});
+  return M().sendsFromOthers > 0 ? TRUE : FALSE;
 }
 
 UINT_PTR WINAPI SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC proc) {

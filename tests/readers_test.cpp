@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/slots.h"
 #include "desktop/paste_guard.h"
 #include "desktop/win32.h"
 #include "injected_keys.h"
@@ -83,6 +84,31 @@ TEST_F(ReadersTest, PressesWaitingWhenTheUserSwitchesWindowsAreDroppedAndHeard) 
     EXPECT_EQ(desk.beeps(), (std::vector<UINT>{MB_ICONWARNING, MB_ICONWARNING}));
     // The clipboard still holds what F1 put there.
     EXPECT_EQ(desk.clipboardUnicodeText(), u"one");
+  });
+  EXPECT_EQ(Run(), 0);
+}
+
+// A press another program sends was taken by no GetMessage: the time of the
+// message taken last says nothing about it. F2 waited for F1's read, so that
+// time falls inside the handling of F2; the sent F3 still comes after the user
+// switched windows and pastes where the user now is.
+TEST_F(ReadersTest, APressAnotherProgramSendsIsMadeInTheWindowInFrontWhenItComes) {
+  HWND other = desk.otherProgramWindow("Mail");
+  desk.otherProgramReadsAfter(100);
+  desk.onIdle([&] {
+    FillBoxes();
+    desk.activate(app_);
+    for (BYTE key : {VK_F1, VK_F2}) desk.press(key);
+  });
+  desk.onIdle([&] {
+    desk.advance(kReadPatienceMs);
+    desk.activate(other);
+    desk.send(Main(), WM_HOTKEY, static_cast<WPARAM>(SlotHotkey(2)), MAKELPARAM(0, VK_F3));
+  });
+  ThenClose([&] {
+    EXPECT_EQ(CtrlVsSent(), 3);
+    EXPECT_TRUE(desk.beeps().empty());
+    EXPECT_EQ(desk.clipboardUnicodeText(), u"three");
   });
   EXPECT_EQ(Run(), 0);
 }
