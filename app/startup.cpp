@@ -13,7 +13,7 @@ namespace vantrel {
 namespace {
 
 constexpr int kMaxCleanupRoutines = 8;
-// GetMessageA fails once when another program sends us what cannot be carried
+// GetMessageW fails once when another program sends us what cannot be carried
 // between processes; only a long unbroken run of failures means the queue is gone.
 constexpr int kMaxMessageFailures = 1000;
 
@@ -28,12 +28,16 @@ void Cleanup() {}
 void PrepareForm() { g_formPrepared = true; }
 
 // Dispatches what is waiting; a waiting WM_QUIT stays for the message loop.
+// Messages are taken and dispatched with the "W" calls, as everywhere the
+// program takes input: a character typed into a box then reaches it as the
+// UTF-16 unit it was typed as, where the "A" calls would pass it through the
+// ANSI code page and turn what that cannot hold into '?'.
 void DispatchWaitingMessages() {
   MSG msg;
-  while (PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE) && msg.message != WM_QUIT) {
-    if (!PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) break;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE) && msg.message != WM_QUIT) {
+    if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) break;
     TranslateMessage(&msg);
-    DispatchMessageA(&msg);
+    DispatchMessageW(&msg);
   }
 }
 
@@ -99,8 +103,9 @@ int MessageLoop() {
   int failures = 0;
   for (;;) {
     MSG msg;
-    // The program has no idle work, so the loop waits in GetMessageA.
-    BOOL got = GetMessageA(&msg, nullptr, 0, 0);
+    // The program has no idle work, so the loop waits in GetMessageW ("W" so that
+    // typed characters stay whole, as in DispatchWaitingMessages).
+    BOOL got = GetMessageW(&msg, nullptr, 0, 0);
     if (got == 0) return static_cast<int>(msg.wParam);
     if (got == -1) {
       // Not a message, and not the end: the texts live on.
@@ -115,7 +120,9 @@ int MessageLoop() {
 void HandleMessage(const MSG& msg) {
   if (PreTranslate(msg)) return;
   TranslateMessage(&msg);
-  DispatchMessageA(&msg);
+  // The message was taken with a "W" call; only the "W" dispatch hands its
+  // character on unconverted.
+  DispatchMessageW(&msg);
 }
 
 void WindowGone() {

@@ -11,12 +11,14 @@ namespace {
 void ServeWaitingMessages(InputHandler handleInput) {
   MSG msg;
   // Looking for a message serves what was sent first; a range with no message
-  // then takes nothing.
-  while (PeekMessageA(&msg, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE) ||
-         PeekMessageA(&msg, nullptr, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE)) {
+  // then takes nothing. The user's typing is taken with the "W" call, as in the
+  // message loop: the "A" one would hand a typed character on converted to the
+  // ANSI code page, '?' for what it cannot hold.
+  while (PeekMessageW(&msg, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE) ||
+         PeekMessageW(&msg, nullptr, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE)) {
     handleInput(msg);
   }
-  while (PeekMessageA(&msg, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE)) DispatchMessageA(&msg);
+  while (PeekMessageW(&msg, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE)) DispatchMessageW(&msg);
 }
 
 // Serves messages as above until done() holds or boundMs after start. done() is

@@ -168,8 +168,10 @@ void stopIfOver() {
 
 }  // namespace
 
-BOOL WINAPI GetMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax) {
-  log("GetMessageA", {H(hwnd), filterMin, filterMax});
+namespace {
+
+BOOL getMessage(const char* name, LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax) {
+  log(name, {H(hwnd), filterMin, filterMax});
   Machine& m = M();
   stopIfOver();
   if (m.failGetMessage) {
@@ -194,7 +196,7 @@ BOOL WINAPI GetMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax) {
       }
       if (!next) {
         fail(
-            "the program would wait forever: GetMessageA found no message and no idle step is "
+            std::string("the program would wait forever: ") + name + " found no message and no idle step is "
             "left");
       }
       m.clock = *next;
@@ -211,13 +213,32 @@ BOOL WINAPI GetMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax) {
   }
 }
 
-BOOL WINAPI PeekMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeMsg) {
-  log("PeekMessageA", {H(hwnd), filterMin, filterMax, removeMsg});
+BOOL peekMessage(const char* name, LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax,
+                 UINT removeMsg) {
+  log(name, {H(hwnd), filterMin, filterMax, removeMsg});
   M();
   stopIfOver();
   if (!msg) return FALSE;
   return takeMessage(msg, hwnd, filterMin, filterMax, (removeMsg & PM_REMOVE) != 0, true) ? TRUE
                                                                                           : FALSE;
+}
+
+}  // namespace
+
+BOOL WINAPI GetMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax) {
+  return getMessage("GetMessageA", msg, hwnd, filterMin, filterMax);
+}
+
+BOOL WINAPI GetMessageW(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax) {
+  return getMessage("GetMessageW", msg, hwnd, filterMin, filterMax);
+}
+
+BOOL WINAPI PeekMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeMsg) {
+  return peekMessage("PeekMessageA", msg, hwnd, filterMin, filterMax, removeMsg);
+}
+
+BOOL WINAPI PeekMessageW(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeMsg) {
+  return peekMessage("PeekMessageW", msg, hwnd, filterMin, filterMax, removeMsg);
 }
 
 BOOL WINAPI TranslateMessage(const MSG* msg) {
@@ -228,6 +249,12 @@ BOOL WINAPI TranslateMessage(const MSG* msg) {
 
 LRESULT WINAPI DispatchMessageA(const MSG* msg) {
   log("DispatchMessageA", {msg ? H(msg->hwnd) : 0, msg ? static_cast<intptr_t>(msg->message) : 0});
+  M();
+  return dispatchMessage(msg);
+}
+
+LRESULT WINAPI DispatchMessageW(const MSG* msg) {
+  log("DispatchMessageW", {msg ? H(msg->hwnd) : 0, msg ? static_cast<intptr_t>(msg->message) : 0});
   M();
   return dispatchMessage(msg);
 }
