@@ -174,6 +174,37 @@ std::string utf8(std::u16string_view text) {
   return out;
 }
 
+std::size_t characterBytes(unsigned char first, UINT codePage) {
+  if (codePage == CP_ACP) codePage = ansiCodePage();
+  switch (codePage) {
+    case 936:
+    case 932:
+    case 949:
+    case 950:
+      return first >= 0x81 && first <= 0xFE ? 2 : 1;
+    case CP_UTF8:
+      if (first >= 0xF0 && first <= 0xF7) return 4;
+      if (first >= 0xE0) return first <= 0xEF ? 3 : 1;
+      return first >= 0xC0 ? 2 : 1;
+    default:
+      return 1;
+  }
+}
+
+std::string unitsToAnsi(std::u16string_view units) {
+  const bool pair = units.size() == 2 && units[0] >= 0xD800 && units[0] < 0xDC00 &&
+                    units[1] >= 0xDC00 && units[1] < 0xE000;
+  if (!pair) {
+    std::string out;
+    for (const char16_t u : units) {
+      out += u >= 0xD800 && u < 0xE000 ? std::string("?")
+                                       : encode(std::u16string_view(&u, 1), CP_ACP).value_or("?");
+    }
+    return out;
+  }
+  return encode(units, CP_ACP).value_or("??");
+}
+
 }  // namespace sim::detail
 
 using namespace sim::detail;

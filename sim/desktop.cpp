@@ -341,6 +341,14 @@ void Desktop::typeChar(HWND target, unsigned char byte) {
   postMessage(target, WM_CHAR, byte, 1);
 }
 
+void Desktop::typeUnicode(std::u16string_view text) {
+  machine();
+  for (const char16_t unit : text) {
+    unicodeKeyEvent(unit, false);
+    unicodeKeyEvent(unit, true);
+  }
+}
+
 bool Desktop::keyIsDown(BYTE vk) const { return (machine().physical[vk] & 0x80) != 0; }
 
 // ---- other programs

@@ -222,6 +222,10 @@ class Desktop {
   void press(std::initializer_list<BYTE> chord);   // all down in order, then up in reverse
   void type(std::string_view ascii);               // key presses (Shift where needed)
   void typeChar(HWND target, unsigned char byte);  // a WM_CHAR posted to target
+  // Characters as an input method, the on-screen keyboard or the emoji panel
+  // deliver them: SendInput with KEYEVENTF_UNICODE, a key down and up per
+  // UTF-16 unit (a surrogate pair as two).
+  void typeUnicode(std::u16string_view text);
   bool keyIsDown(BYTE vk) const;
 
   // ---- other programs

@@ -12,9 +12,10 @@
 //   the default is 32,767. The limit holds for typing and pasting, not for
 //   WM_SETTEXT: what does not fit is left out (a CR LF whole) and the parent
 //   gets EN_MAXTEXT.
-// - Typing (WM_CHAR): a character typed into an ANSI window passes through the
-//   ANSI code page (WM_CHAR carries a byte; a double-byte character comes as
-//   its two bytes). Enter is CR LF and Tab a tab, in a multi-line edit only;
+// - Typing (WM_CHAR): a Unicode window (made with CreateWindowExW) takes a
+//   UTF-16 unit, a surrogate pair as its two halves one after the other; an
+//   ANSI window a byte of the ANSI code page, a multi-byte character as its
+//   bytes one after the other. Enter is CR LF and Tab a tab, in a multi-line edit only;
 //   Backspace and Delete take a CR LF whole; Ctrl+V (0x16) pastes and Ctrl+C
 //   (0x03) copies. Each change sends the parent EN_UPDATE, then EN_CHANGE
 //   (WM_COMMAND).
@@ -37,6 +38,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "sim/machine.h"
 
@@ -122,7 +124,7 @@ void copy(Window& w) {
   closeClipboard();
 }
 
-void typeChar(Window& w, unsigned char ch) {
+void typeChar(Window& w, char16_t ch) {
   if (ch == 0x16) {
     paste(w);
     return;
@@ -149,22 +151,27 @@ void typeChar(Window& w, unsigned char ch) {
   } else if (ch == '\t') {
     if (multiLine(w)) did = replaceSelection(w, u"\t", true);
   } else if (ch >= 0x20 && ch != 0x7F) {
-    char c = static_cast<char>(ch);
-    if ((w.style & ES_UPPERCASE) && ch >= 'a' && ch <= 'z') c = static_cast<char>(ch - 32);
-    if ((w.style & ES_LOWERCASE) && ch >= 'A' && ch <= 'Z') c = static_cast<char>(ch + 32);
+    char16_t c = ch;
+    if ((w.style & ES_UPPERCASE) && ch >= 'a' && ch <= 'z') c = static_cast<char16_t>(ch - 32);
+    if ((w.style & ES_LOWERCASE) && ch >= 'A' && ch <= 'Z') c = static_cast<char16_t>(ch + 32);
     if ((w.style & ES_NUMBER) && !(ch >= '0' && ch <= '9')) return;
-    // A double-byte character reaches an ANSI window as its two bytes.
-    std::string bytes(1, c);
-    if (w.leadByte) {
-      bytes.insert(bytes.begin(), static_cast<char>(w.leadByte));
-      w.leadByte = 0;
-    } else if (ansiCodePage() == 936 && ch >= 0x81 && ch <= 0xFE) {
-      w.leadByte = ch;
-      return;
-    }
-    did = replaceSelection(w, fromAnsi(bytes), true);
+    did = replaceSelection(w, std::u16string(1, c), true);
   }
   if (did) changed(w);
+}
+
+// WM_CHAR in the window's character set.
+void typed(Window& w, WPARAM wParam) {
+  if (w.unicode) {
+    typeChar(w, static_cast<char16_t>(wParam));
+    return;
+  }
+  // A multi-byte character reaches an ANSI window as its bytes, one by one.
+  w.typedBytes.push_back(static_cast<char>(wParam));
+  if (w.typedBytes.size() < characterBytes(static_cast<unsigned char>(w.typedBytes[0]), CP_ACP)) {
+    return;
+  }
+  for (const char16_t unit : fromAnsi(std::exchange(w.typedBytes, {}))) typeChar(w, unit);
 }
 
 void keyDown(Window& w, WPARAM vk) {
@@ -243,8 +250,14 @@ LRESULT CALLBACK editProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
   Window& w = *wp;
   switch (message) {
     case WM_NCCREATE: {
-      const auto* cs = reinterpret_cast<const CREATESTRUCTA*>(lParam);
-      w.wide = cs && cs->lpszName && !IS_INTRESOURCE(cs->lpszName) ? fromAnsi(cs->lpszName) : u"";
+      if (w.unicode) {
+        const auto* cs = reinterpret_cast<const CREATESTRUCTW*>(lParam);
+        w.wide = cs && cs->lpszName ? std::u16string(cs->lpszName) : u"";
+      } else {
+        const auto* cs = reinterpret_cast<const CREATESTRUCTA*>(lParam);
+        w.wide =
+            cs && cs->lpszName && !IS_INTRESOURCE(cs->lpszName) ? fromAnsi(cs->lpszName) : u"";
+      }
       return TRUE;
     }
     case WM_CREATE:
@@ -268,7 +281,7 @@ LRESULT CALLBACK editProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_GETTEXTLENGTH:
       return static_cast<LRESULT>(toAnsi(w.wide).size() * (g->textLengthOverstated ? 2 : 1));
     case WM_CHAR:
-      typeChar(w, static_cast<unsigned char>(wParam));
+      typed(w, wParam);
       return 0;
     case WM_KEYDOWN:
       keyDown(w, wParam);

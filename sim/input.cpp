@@ -38,8 +38,10 @@
 // Injected input, and Wine's interleaving switch
 // - SendInput puts its events into the input stream one after another, not
 //   interspersed with other input; keybd_event puts one. Both are written down
-//   (Desktop::injected). Unicode characters and mouse input are not modelled,
-//   nor UIPI, which would block them silently (Wine has no integrity levels).
+//   (Desktop::injected). A KEYEVENTF_UNICODE event is a VK_PACKET key for the
+//   focus window carrying one UTF-16 unit, which TranslateMessage makes into
+//   its character (sim/message_loop.cpp). Mouse input is not modelled, nor
+//   UIPI, which would block input silently (Wine has no integrity levels).
 // - Wine puts the events of one SendInput call in one at a time, so a key the
 //   user presses meanwhile can land between them: a function key between Ctrl
 //   down and Ctrl up arrives as Ctrl+Fn. Desktop::pressBetweenNextInjectedEvents
@@ -320,6 +322,26 @@ void keyEvent(BYTE vk, bool up, bool injected) {
   postInput(target, message, gen, lParam, m.physical);
 }
 
+void unicodeKeyEvent(char16_t unit, bool up) {
+  Machine& m = *g;
+  Window* fg = live(m.foreground);
+  if (!fg) return;
+  if (!fg->ours) {
+    m.otherProgramKeys.push_back(
+        InjectedKey{VK_PACKET, up ? static_cast<DWORD>(KEYEVENTF_KEYUP) : 0u});
+    return;
+  }
+  const bool alt = down(m.physical, VK_MENU);
+  const bool ctrl = down(m.physical, VK_CONTROL);
+  HWND target = live(m.focus) ? m.focus : fg->handle;
+  const bool sys = (alt && !ctrl) || !live(m.focus);
+  const UINT message = up ? (sys ? WM_SYSKEYUP : WM_KEYUP) : (sys ? WM_SYSKEYDOWN : WM_KEYDOWN);
+  // The packet has no scan code of its own.
+  LPARAM lParam = 1;
+  if (up) lParam |= (static_cast<LPARAM>(1) << 30) | (static_cast<LPARAM>(1) << 31);
+  postInput(target, message, VK_PACKET, lParam, m.physical, unit);
+}
+
 namespace {
 
 // Another program's window opens the clipboard for one read and closes it again;
@@ -425,7 +447,10 @@ void WINAPI keybd_event(BYTE vk, BYTE scan, DWORD flags, ULONG_PTR extraInfo) {
   log("keybd_event", {vk, scan, static_cast<intptr_t>(flags), static_cast<intptr_t>(extraInfo)});
   Machine& m = M();
   m.injected.push_back(sim::InjectedKey{vk, flags});
-  if (flags & KEYEVENTF_UNICODE) return;  // not modelled: the program sends virtual keys
+  if (flags & KEYEVENTF_UNICODE) {
+    unicodeKeyEvent(scan, (flags & KEYEVENTF_KEYUP) != 0);
+    return;
+  }
   if (vk == 0) return;
   keyEvent(vk, (flags & KEYEVENTF_KEYUP) != 0, true);
 }
@@ -451,8 +476,14 @@ UINT WINAPI SendInput(UINT count, LPINPUT inputs, int size) {
     if (inputs[i].type != INPUT_KEYBOARD) fail("SendInput: only keyboard input is modelled");
     const KEYBDINPUT& k = inputs[i].ki;
     m.injected.push_back(sim::InjectedKey{static_cast<BYTE>(k.wVk), k.dwFlags});
-    if ((k.dwFlags & KEYEVENTF_UNICODE) || k.wVk == 0 || dropped) continue;
-    keyEvent(static_cast<BYTE>(k.wVk), (k.dwFlags & KEYEVENTF_KEYUP) != 0, true);
+    if (dropped) continue;
+    if (k.dwFlags & KEYEVENTF_UNICODE) {
+      unicodeKeyEvent(static_cast<char16_t>(k.wScan), (k.dwFlags & KEYEVENTF_KEYUP) != 0);
+    } else if (k.wVk != 0) {
+      keyEvent(static_cast<BYTE>(k.wVk), (k.dwFlags & KEYEVENTF_KEYUP) != 0, true);
+    } else {
+      continue;
+    }
     for (const BYTE vk : std::exchange(m.keysBetweenInjected, {})) {
       keyEvent(vk, false, false);
       keyEvent(vk, true, false);

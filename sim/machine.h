@@ -82,13 +82,22 @@ struct Window {
   bool ours = true;      // a window of the program's thread
   DWORD process = 1000;  // its process (kProgramProcess for the program's)
   DWORD integrity = SECURITY_MANDATORY_MEDIUM_RID;  // its process's
-  bool programCreated = false;                      // made by the program's CreateWindowExA
+  bool programCreated = false;                      // made by the program's CreateWindowEx
+  // A Unicode window: its procedure takes characters as UTF-16 units. A system
+  // class's window made with CreateWindowExW; an ANSI window takes them as bytes
+  // of the ANSI code page.
+  bool unicode = false;
+  // Characters on their way to the procedure in the other character set: the
+  // bytes of a multi-byte character begun (for a Unicode window), or the first
+  // half of a surrogate pair (for an ANSI one).
+  std::string charBytes;
+  char16_t charHigh = 0;
   bool destroying = false;
   bool destroyed = false;
   // EDIT state. The text is kept in UTF-16, as a Common Controls 6 edit keeps it
   // even in a window made with CreateWindowExA; `text` is unused.
   std::u16string wide;
-  unsigned char leadByte = 0;  // the first byte of a double-byte character typed
+  std::string typedBytes;  // the first bytes of a multi-byte character typed (ANSI window)
   DWORD selStart = 0;
   DWORD selEnd = 0;
   DWORD limit = 32767;
@@ -101,6 +110,10 @@ struct Window {
 
 struct Posted {
   MSG msg{};
+  // A character message (WM_CHAR, WM_SYSCHAR, WM_DEADCHAR, WM_SYSDEADCHAR):
+  // wParam is a UTF-16 unit, else a byte of the ANSI code page.
+  bool wide = false;
+  char16_t packet = 0;  // VK_PACKET key message: the character SendInput carried
   bool input = false;     // carries the key state of its moment
   bool hardware = false;  // a keyboard input message: served after the posted ones
   std::array<BYTE, 256> keys{};
@@ -226,6 +239,7 @@ struct Machine {
   int quitCode = 0;
   std::vector<Timer> timers;
   DWORD lastMessageTime = 0;  // of the message GetMessageA or PeekMessageA took last
+  char16_t lastPacket = 0;    // the character of the VK_PACKET key message taken last
   int sendsFromOthers = 0;    // messages another sender sent that are being handled
   // keyboard
   std::array<BYTE, 256> physical{};
@@ -314,10 +328,16 @@ void resetCookies();
 LRESULT sendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 bool postMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 void postInput(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
-               const std::array<BYTE, 256>& keys);
-bool takeMessage(MSG* msg, HWND filter, UINT min, UINT max, bool remove, bool allowQuit);
+               const std::array<BYTE, 256>& keys, char16_t packet = 0);
+// `wide`: taken or dispatched by a "W" call (characters as UTF-16 units), else
+// by an "A" one (bytes of the ANSI code page).
+bool takeMessage(MSG* msg, HWND filter, UINT min, UINT max, bool remove, bool allowQuit,
+                 bool wide);
 bool translateMessage(const MSG* msg);
-LRESULT dispatchMessage(const MSG* msg);
+LRESULT dispatchMessage(const MSG* msg, bool wide);
+bool isCharMessage(UINT message);
+// A key of the keyboard's Unicode packet (SendInput with KEYEVENTF_UNICODE).
+void unicodeKeyEvent(char16_t unit, bool up);
 LRESULT defWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 bool destroyWindow(Window* w);
 bool showWindow(Window* w, int command);
@@ -382,6 +402,11 @@ std::optional<std::string> encode(std::u16string_view text, UINT codePage,
                                   bool* usedDefault = nullptr);
 // A locale's ANSI code page.
 UINT localeCodePage(LCID locale);
+// How many bytes the character that starts with this byte takes in a code page.
+std::size_t characterBytes(unsigned char first, UINT codePage);
+// One UTF-16 unit, or a surrogate pair, in the ANSI code page; '?' for what it
+// cannot hold, a lone half of a pair among it.
+std::string unitsToAnsi(std::u16string_view units);
 
 // clipboard and memory
 bool openClipboard(HWND hwnd);

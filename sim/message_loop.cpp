@@ -20,13 +20,31 @@
 //   is being handled, in whatever the handler calls; the program's own sends to
 //   its own windows do not change it.
 // - TranslateMessage turns a key-down message into WM_CHAR/WM_SYSCHAR, posted
-//   so that the character is the next message taken.
+//   so that the character is the next message taken, in the character set of
+//   the window the key is for: a UTF-16 unit for a Unicode window, the bytes of
+//   the ANSI code page for an ANSI one ('?' for what the code page cannot hold;
+//   a multi-byte character as one message per byte). A VK_PACKET key (SendInput
+//   with KEYEVENTF_UNICODE) makes the character it carried.
+// - GetMessageA/PeekMessageA hand a character message over in the ANSI code
+//   page: a UTF-16 unit becomes its bytes ('?' for what the code page cannot
+//   hold, each half of a surrogate pair among it), the first one now, the rest
+//   as the next messages. GetMessageW/PeekMessageW hand it over as UTF-16: the
+//   bytes of a multi-byte character are taken together.
+// - DispatchMessageA to a Unicode window converts back, holding a lead byte
+//   until its character is whole; DispatchMessageW to an ANSI window converts
+//   to bytes, one call per byte, holding the first half of a surrogate pair.
+//   What is in the right character set goes through unchanged. SendMessageA
+//   hands wParam on as it is.
 // Documented in: lmc nf-winuser-sendmessage, nf-winuser-postmessagew,
 // nf-winuser-getmessage, nf-winuser-peekmessagew, nf-winuser-translatemessage,
-// nf-winuser-settimer, nf-winuser-getmessagetime, nf-winuser-insendmessage; ONT 2005-04-26 (thread
-// messages), 2005-11-04 (WM_QUIT).
+// nf-winuser-settimer, nf-winuser-getmessagetime, nf-winuser-insendmessage, inputdev/wm-char,
+// nf-winuser-sendinput (KEYEVENTF_UNICODE); ONT 2005-04-26 (thread messages), 2005-11-04
+// (WM_QUIT), 2018-09-06 (Unicode windows), 2018-11-01 (DispatchMessageA/W).
 
 #include <algorithm>
+#include <deque>
+#include <utility>
+#include <vector>
 #include <optional>
 #include <string>
 
@@ -59,8 +77,9 @@ bool postMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void postInput(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
-               const std::array<BYTE, 256>& keys) {
+               const std::array<BYTE, 256>& keys, char16_t packet) {
   Posted p;
+  p.packet = packet;
   p.msg = MSG{hwnd, message, wParam, lParam, g->clock, POINT{0, 0}};
   p.input = true;
   p.hardware = true;
@@ -68,7 +87,63 @@ void postInput(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
   g->queue.push_back(p);
 }
 
-bool takeMessage(MSG* msg, HWND filter, UINT min, UINT max, bool remove, bool allowQuit) {
+bool isCharMessage(UINT message) {
+  return message == WM_CHAR || message == WM_SYSCHAR || message == WM_DEADCHAR ||
+         message == WM_SYSDEADCHAR;
+}
+
+namespace {
+
+// What the conversion of a character message to the caller's character set
+// does to the queue: the messages after it that it joins, and the messages it
+// leaves in its place as the next ones.
+struct Converted {
+  std::size_t joined = 0;
+  std::vector<Posted> rest;
+};
+
+// The character message at `at` in the caller's character set.
+Converted convertTaken(MSG* msg, std::size_t at, bool wide) {
+  const std::deque<Posted>& queue = g->queue;
+  const Posted& taken = queue[at];
+  Converted out;
+  if (!isCharMessage(taken.msg.message) || taken.wide == wide) return out;
+  std::u16string units;
+  std::string bytes;
+  if (wide) {
+    // The bytes of one character, as far as they are here.
+    bytes.push_back(static_cast<char>(taken.msg.wParam));
+    const std::size_t want = characterBytes(static_cast<unsigned char>(bytes[0]), CP_ACP);
+    for (std::size_t i = at + 1; bytes.size() < want && i < queue.size(); ++i) {
+      const Posted& next = queue[i];
+      if (next.wide || next.msg.hwnd != taken.msg.hwnd || next.msg.message != taken.msg.message) {
+        break;
+      }
+      bytes.push_back(static_cast<char>(next.msg.wParam));
+      ++out.joined;
+    }
+    units = decode(bytes, CP_ACP).value_or(u"?");
+    if (units.empty()) units = u"?";
+    msg->wParam = units[0];
+  } else {
+    bytes = unitsToAnsi(std::u16string(1, static_cast<char16_t>(taken.msg.wParam)));
+    msg->wParam = static_cast<unsigned char>(bytes[0]);
+  }
+  Posted rest = taken;
+  rest.wide = wide;
+  const std::size_t parts = wide ? units.size() : bytes.size();
+  for (std::size_t i = 1; i < parts; ++i) {
+    rest.msg.wParam = wide ? static_cast<WPARAM>(units[i])
+                           : static_cast<WPARAM>(static_cast<unsigned char>(bytes[i]));
+    out.rest.push_back(rest);
+  }
+  return out;
+}
+
+}  // namespace
+
+bool takeMessage(MSG* msg, HWND filter, UINT min, UINT max, bool remove, bool allowQuit,
+                 bool wide) {
   Machine& m = *g;
   const bool threadOnly = filter == reinterpret_cast<HWND>(-1);
   auto wanted = [&](const Posted& p) {
@@ -90,9 +165,14 @@ bool takeMessage(MSG* msg, HWND filter, UINT min, UINT max, bool remove, bool al
   }
   if (it != m.queue.end()) {
     *msg = it->msg;
+    const auto at = static_cast<std::size_t>(it - m.queue.begin());
+    const Converted converted = convertTaken(msg, at, wide);
     if (remove) {
       if (it->input) m.threadKeys = it->keys;
-      m.queue.erase(it);
+      m.lastPacket = it->packet;
+      const auto first = m.queue.begin() + static_cast<std::ptrdiff_t>(at);
+      m.queue.insert(m.queue.erase(first, first + 1 + static_cast<std::ptrdiff_t>(converted.joined)),
+                     converted.rest.begin(), converted.rest.end());
       m.lastMessageTime = msg->time;
     }
     return true;
@@ -121,9 +201,12 @@ bool translateMessage(const MSG* msg) {
   const UINT t = msg->message;
   if (t != WM_KEYDOWN && t != WM_KEYUP && t != WM_SYSKEYDOWN && t != WM_SYSKEYUP) return false;
   if (t == WM_KEYDOWN || t == WM_SYSKEYDOWN) {
-    const int ch = charFor(static_cast<BYTE>(msg->wParam), g->threadKeys);
+    const int ch = msg->wParam == VK_PACKET ? g->lastPacket
+                                            : charFor(static_cast<BYTE>(msg->wParam), g->threadKeys);
     if (ch >= 0) {
-      // The character comes next, ahead of anything posted earlier.
+      // The character in the character set of its window; it comes next, ahead of
+      // anything posted earlier.
+      const Window* target = live(msg->hwnd);
       Posted p;
       p.msg = MSG{msg->hwnd,
                   t == WM_KEYDOWN ? static_cast<UINT>(WM_CHAR) : static_cast<UINT>(WM_SYSCHAR),
@@ -131,17 +214,59 @@ bool translateMessage(const MSG* msg) {
                   msg->lParam,
                   g->clock,
                   POINT{0, 0}};
-      g->queue.push_front(p);
+      if (!target || target->unicode) {
+        p.wide = true;
+        g->queue.push_front(p);
+      } else {
+        const std::string bytes = unitsToAnsi(std::u16string(1, static_cast<char16_t>(ch)));
+        for (std::size_t i = bytes.size(); i-- > 0;) {
+          p.msg.wParam = static_cast<unsigned char>(bytes[i]);
+          g->queue.push_front(p);
+        }
+      }
     }
   }
   return true;
 }
 
-LRESULT dispatchMessage(const MSG* msg) {
+LRESULT dispatchMessage(const MSG* msg, bool wide) {
   if (!msg || !msg->hwnd) return 0;  // a thread message goes nowhere
   Window* w = liveOrError(msg->hwnd);
   if (!w) return 0;
-  return deliver(w, msg->message, msg->wParam, msg->lParam);
+  if (!isCharMessage(msg->message) || w->unicode == wide) {
+    return deliver(w, msg->message, msg->wParam, msg->lParam);
+  }
+  std::u16string units;
+  std::string bytes;
+  if (wide) {
+    // A UTF-16 unit for an ANSI procedure: its bytes, a surrogate pair whole.
+    const auto unit = static_cast<char16_t>(msg->wParam);
+    if (unit >= 0xD800 && unit < 0xDC00) {
+      w->charHigh = unit;
+      return 0;
+    }
+    const char16_t high = std::exchange(w->charHigh, 0);
+    units = high && unit >= 0xDC00 && unit < 0xE000 ? std::u16string{high, unit}
+                                                     : std::u16string(1, unit);
+    bytes = unitsToAnsi(units);
+  } else {
+    // A byte for a Unicode procedure: its character once the last byte is here.
+    w->charBytes.push_back(static_cast<char>(msg->wParam));
+    if (w->charBytes.size() <
+        characterBytes(static_cast<unsigned char>(w->charBytes[0]), CP_ACP)) {
+      return 0;
+    }
+    units = decode(std::exchange(w->charBytes, {}), CP_ACP).value_or(u"?");
+  }
+  const HWND h = w->handle;
+  LRESULT result = 0;
+  const std::size_t parts = wide ? bytes.size() : units.size();
+  for (std::size_t i = 0; i < parts; ++i) {
+    const WPARAM part = wide ? static_cast<WPARAM>(static_cast<unsigned char>(bytes[i]))
+                             : static_cast<WPARAM>(units[i]);
+    result = deliver(live(h), msg->message, part, msg->lParam);
+  }
+  return result;
 }
 
 }  // namespace sim::detail
@@ -170,7 +295,8 @@ void stopIfOver() {
 
 namespace {
 
-BOOL getMessage(const char* name, LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax) {
+BOOL getMessage(const char* name, bool wide, LPMSG msg, HWND hwnd, UINT filterMin,
+               UINT filterMax) {
   log(name, {H(hwnd), filterMin, filterMax});
   Machine& m = M();
   stopIfOver();
@@ -184,7 +310,7 @@ BOOL getMessage(const char* name, LPMSG msg, HWND hwnd, UINT filterMin, UINT fil
     return -1;
   }
   for (;;) {
-    if (takeMessage(msg, hwnd, filterMin, filterMax, true, true)) {
+    if (takeMessage(msg, hwnd, filterMin, filterMax, true, true, wide)) {
       return msg->message == WM_QUIT ? FALSE : TRUE;
     }
     if (m.idle.empty()) {
@@ -213,32 +339,33 @@ BOOL getMessage(const char* name, LPMSG msg, HWND hwnd, UINT filterMin, UINT fil
   }
 }
 
-BOOL peekMessage(const char* name, LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax,
-                 UINT removeMsg) {
+BOOL peekMessage(const char* name, bool wide, LPMSG msg, HWND hwnd, UINT filterMin,
+                 UINT filterMax, UINT removeMsg) {
   log(name, {H(hwnd), filterMin, filterMax, removeMsg});
   M();
   stopIfOver();
   if (!msg) return FALSE;
-  return takeMessage(msg, hwnd, filterMin, filterMax, (removeMsg & PM_REMOVE) != 0, true) ? TRUE
-                                                                                          : FALSE;
+  return takeMessage(msg, hwnd, filterMin, filterMax, (removeMsg & PM_REMOVE) != 0, true, wide)
+             ? TRUE
+             : FALSE;
 }
 
 }  // namespace
 
 BOOL WINAPI GetMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax) {
-  return getMessage("GetMessageA", msg, hwnd, filterMin, filterMax);
+  return getMessage("GetMessageA", false, msg, hwnd, filterMin, filterMax);
 }
 
 BOOL WINAPI GetMessageW(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax) {
-  return getMessage("GetMessageW", msg, hwnd, filterMin, filterMax);
+  return getMessage("GetMessageW", true, msg, hwnd, filterMin, filterMax);
 }
 
 BOOL WINAPI PeekMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeMsg) {
-  return peekMessage("PeekMessageA", msg, hwnd, filterMin, filterMax, removeMsg);
+  return peekMessage("PeekMessageA", false, msg, hwnd, filterMin, filterMax, removeMsg);
 }
 
 BOOL WINAPI PeekMessageW(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeMsg) {
-  return peekMessage("PeekMessageW", msg, hwnd, filterMin, filterMax, removeMsg);
+  return peekMessage("PeekMessageW", true, msg, hwnd, filterMin, filterMax, removeMsg);
 }
 
 BOOL WINAPI TranslateMessage(const MSG* msg) {
@@ -250,13 +377,13 @@ BOOL WINAPI TranslateMessage(const MSG* msg) {
 LRESULT WINAPI DispatchMessageA(const MSG* msg) {
   log("DispatchMessageA", {msg ? H(msg->hwnd) : 0, msg ? static_cast<intptr_t>(msg->message) : 0});
   M();
-  return dispatchMessage(msg);
+  return dispatchMessage(msg, false);
 }
 
 LRESULT WINAPI DispatchMessageW(const MSG* msg) {
   log("DispatchMessageW", {msg ? H(msg->hwnd) : 0, msg ? static_cast<intptr_t>(msg->message) : 0});
   M();
-  return dispatchMessage(msg);
+  return dispatchMessage(msg, true);
 }
 
 LONG WINAPI GetMessageTime() {

@@ -61,7 +61,7 @@ HWND makeBoxWindow(HWND owner, const std::string& caption, UINT type) {
 void pumpModal(BoxFrame* frame) {
   Machine& m = *g;
   MSG msg;
-  while (!(frame && frame->ended) && takeMessage(&msg, nullptr, 0, 0, true, frame != nullptr)) {
+  while (!(frame && frame->ended) && takeMessage(&msg, nullptr, 0, 0, true, frame != nullptr, true)) {
     if (msg.message == WM_QUIT) {
       frame->ended = true;
       frame->quitSeen = true;
@@ -70,7 +70,7 @@ void pumpModal(BoxFrame* frame) {
     }
     // The program's own loop and its pre-translation do not run here.
     translateMessage(&msg);
-    dispatchMessage(&msg);
+    dispatchMessage(&msg, true);
     if (frame && !live(frame->box)) frame->ended = true;
   }
 }

@@ -294,13 +294,13 @@ int WINAPI GetClassNameA(HWND hwnd, LPSTR buffer, int size) {
   return static_cast<int>(n);
 }
 
-HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x,
-                            int y, int width, int height, HWND parent, HMENU menu,
-                            HINSTANCE instance, LPVOID param) {
-  log("CreateWindowExA",
-      {static_cast<intptr_t>(exStyle), static_cast<intptr_t>(style), x, y, width, height, H(parent),
-       H(menu)},
-      textArg(className) + "|" + textArg(windowName));
+namespace {
+
+// CreateWindowExA (windowNameW null) and CreateWindowExW (windowNameA null; the
+// class name made narrow).
+HWND createWindow(DWORD exStyle, LPCSTR className, LPCSTR windowNameA, LPCWSTR classNameW,
+                  LPCWSTR windowNameW, DWORD style, int x, int y, int width, int height,
+                  HWND parent, HMENU menu, HINSTANCE instance, LPVOID param) {
   Machine& m = *g;
   ++m.createCalls;
   if (m.failCreateCountdown > 0 && --m.failCreateCountdown == 0) {
@@ -322,6 +322,9 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
     return nullptr;
   }
   Window& w = newWindow();
+  // A system class has a procedure for each character set; the call picks one.
+  // A class the program registered has the one it was given (an "A" one here).
+  w.unicode = classNameW && c->builtin;
   w.kind = c->kind;
   w.className = c->name;
   w.classStyle = c->style;
@@ -365,16 +368,20 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
     raise(w.handle);
   }
   CREATESTRUCTA cs{
-      param,      instance,  menu,   parent, height, width, y, x, static_cast<LONG>(style),
-      windowName, className, exStyle};
+      param,       instance,  menu,   parent, height, width, y, x, static_cast<LONG>(style),
+      windowNameA, className, exStyle};
+  CREATESTRUCTW csW{param,       instance,   menu,   parent, height, width, y, x,
+                    static_cast<LONG>(style), windowNameW, classNameW, exStyle};
+  const LPARAM created =
+      w.unicode ? reinterpret_cast<LPARAM>(&csW) : reinterpret_cast<LPARAM>(&cs);
   const HWND h = w.handle;
-  if (!deliver(&w, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs))) {
+  if (!deliver(&w, WM_NCCREATE, 0, created)) {
     if (Window* ww = live(h)) destroyWindow(ww);
     m.lastError = ERROR_INVALID_PARAMETER;
     return nullptr;
   }
   if (!live(h)) return nullptr;
-  if (deliver(&w, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
+  if (deliver(&w, WM_CREATE, 0, created) == -1) {
     if (Window* ww = live(h)) destroyWindow(ww);
     return nullptr;
   }
@@ -382,6 +389,44 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
   if (style & WS_VISIBLE) showWindow(&w, SW_SHOW);
   if (style & WS_MINIMIZE) w.style |= WS_MINIMIZE;
   return h;
+}
+
+}  // namespace
+
+HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x,
+                            int y, int width, int height, HWND parent, HMENU menu,
+                            HINSTANCE instance, LPVOID param) {
+  log("CreateWindowExA",
+      {static_cast<intptr_t>(exStyle), static_cast<intptr_t>(style), x, y, width, height, H(parent),
+       H(menu)},
+      textArg(className) + "|" + textArg(windowName));
+  return createWindow(exStyle, className, windowName, nullptr, nullptr, style, x, y, width, height,
+                      parent, menu, instance, param);
+}
+
+HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x,
+                            int y, int width, int height, HWND parent, HMENU menu,
+                            HINSTANCE instance, LPVOID param) {
+  // Class names here are ASCII.
+  std::string narrow;
+  for (LPCWSTR c = className; c && *c; ++c) narrow.push_back(static_cast<char>(*c));
+  const std::u16string name = windowName ? std::u16string(windowName) : std::u16string();
+  log("CreateWindowExW",
+      {static_cast<intptr_t>(exStyle), static_cast<intptr_t>(style), x, y, width, height, H(parent),
+       H(menu)},
+      narrow + "|" + utf8(name));
+  if (!className) {
+    M().lastError = ERROR_CANNOT_FIND_WND_CLASS;
+    return nullptr;
+  }
+  return createWindow(exStyle, narrow.c_str(), nullptr, className, windowName, style, x, y, width,
+                      height, parent, menu, instance, param);
+}
+
+BOOL WINAPI IsWindowUnicode(HWND hwnd) {
+  log("IsWindowUnicode", {H(hwnd)});
+  const Window* w = live(hwnd);
+  return w && w->unicode ? TRUE : FALSE;
 }
 
 BOOL WINAPI DestroyWindow(HWND hwnd) {
