@@ -6,6 +6,7 @@
 #include "desktop/controls.h"
 #include "desktop/paste_guard.h"
 #include "desktop/timing.h"
+#include "desktop/wide_text.h"
 
 namespace vantrel {
 namespace {
@@ -352,11 +353,21 @@ void SetBorder(HWND hwnd, int index, DWORD remove, DWORD add) {
                SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
 }
 
+// A box is a Unicode window, made with the "W" call: a character typed into it
+// reaches it as the UTF-16 unit it was typed as (with the message loop's "W"
+// calls), a surrogate pair as its two halves. An ANSI window would get it
+// through the ANSI code page, '?' for what that cannot hold. Its text is read,
+// set and limited as before; only typed characters take the other way.
+constexpr WCHAR kEditClass[] = {'E', 'D', 'I', 'T', '\0'};
+
 HWND CreateTextBox(const ControlDescription& box, const Scale& scale, HWND parent, int id,
                    HINSTANCE instance, Control& entry) {
   entry.brush = CreateSolidBrush(kWhite);
   DWORD style = kEditStyle | (box.tabStop ? WS_TABSTOP : 0);
-  HWND hwnd = CreateWindowExA(0, "EDIT", box.text, style, scale(box.left), scale(box.top),
+  // The first text, as the "A" call would take it: in the ANSI code page.
+  const WideText text(box.text, CP_ACP);
+  if (!text.get()) return nullptr;
+  HWND hwnd = CreateWindowExW(0, kEditClass, text.get(), style, scale(box.left), scale(box.top),
                               scale(box.width), scale(box.height), parent,
                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, nullptr);
   if (!hwnd) return nullptr;

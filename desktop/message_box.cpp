@@ -1,6 +1,6 @@
 #include "desktop/message_box.h"
 
-#include <cstdlib>
+#include "desktop/wide_text.h"
 
 namespace vantrel {
 namespace {
@@ -11,28 +11,6 @@ bool IsAscii(const char* text) {
   }
   return true;
 }
-
-// A text converted to UTF-16 in a block of its own; null when the code page is not
-// there or memory ran out.
-class WideText {
- public:
-  WideText(const char* text, UINT codePage) {
-    const int units = MultiByteToWideChar(codePage, 0, text, -1, nullptr, 0);
-    if (units <= 0) return;
-    wide_ = static_cast<WCHAR*>(std::malloc(static_cast<std::size_t>(units) * sizeof(WCHAR)));
-    if (wide_ && MultiByteToWideChar(codePage, 0, text, -1, wide_, units) != units) {
-      std::free(wide_);
-      wide_ = nullptr;
-    }
-  }
-  ~WideText() { std::free(wide_); }
-  WideText(const WideText&) = delete;
-  WideText& operator=(const WideText&) = delete;
-  const WCHAR* get() const { return wide_; }
-
- private:
-  WCHAR* wide_ = nullptr;
-};
 
 UINT WindowsCodePage(TextCodePage codePage) {
   return codePage == TextCodePage::Own ? kOwnCodePage : CP_ACP;

@@ -53,9 +53,8 @@ void SetVisible(FormNumber form, ControlNumber number, bool visible) {
 
 TextCopy ReadContent(FormNumber form, ControlNumber number) {
   HWND box = LiveOrFatal(form, number).hwnd;
-  // The box keeps its text in UTF-16 (Common Controls 6 does, even in a window
-  // made with CreateWindowExA): read as it is, every character the user sees
-  // is there, and nothing is converted. The length reported may be larger than
+  // The box keeps its text in UTF-16: read as it is, every character the user
+  // sees is there, and nothing is converted. The length reported may be larger than
   // the text, never smaller.
   const int reported = GetWindowTextLengthW(box);
   const std::size_t room = static_cast<std::size_t>(reported > 0 ? reported : 0) + 1;
