@@ -72,5 +72,8 @@ endforeach()
 # box is read with ReadContent (through the control registry) and the text
 # offered and rendered by desktop/clipboard.cpp. Its resources give it
 # vantrel.exe's manifest, so that its box is the edit control the program's is.
+# OfferClipboardText notes what each of its calls takes (VANTREL_CALL_DONE in
+# desktop/timing.h) in this exe only.
 target_sources(pastesteps PRIVATE ${CMAKE_SOURCE_DIR}/desktop/clipboard.cpp
                ${CMAKE_SOURCE_DIR}/desktop/window_ops.cpp ${CMAKE_SOURCE_DIR}/desktop/controls.cpp)
+target_compile_definitions(pastesteps PRIVATE VANTREL_CALL_TIMES=1)

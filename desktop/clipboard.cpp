@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "desktop/global_block.h"
+#include "desktop/timing.h"
 #include "desktop/win32.h"
 
 namespace vantrel {
@@ -125,40 +126,53 @@ bool OfferClipboardText(Offer& offer, HWND owner, TextCopy text) {
   // content alone.
   if (!text) return false;
   const LCID localeId = LocaleOfAnsiCodePage();
+  VANTREL_CALL_DONE("LocaleOfAnsiCodePage");
   GlobalBlock locale = localeId ? MakeDwordBlock(localeId) : GlobalBlock{};
+  VANTREL_CALL_DONE("MakeDwordBlock");
   UINT markerFormats[kPrivateCount];
   GlobalBlock markers[kPrivateCount];
   for (int i = 0; i < kPrivateCount; ++i) {
     markerFormats[i] = RegisterClipboardFormatA(kPrivateFormats[i]);
+    VANTREL_CALL_DONE("RegisterClipboardFormatA");
     markers[i] = MakeDwordBlock(0);
+    VANTREL_CALL_DONE("MakeDwordBlock");
   }
   {
     OpenClipboardScope clipboard(owner);
+    VANTREL_CALL_DONE("OpenClipboard");
     if (!clipboard.open()) return false;
     // Only an owner can keep a promise. Emptying makes the window we opened with
     // the owner, and tells the previous one (we may be it) with
     // WM_DESTROYCLIPBOARD, which drops the previous promise.
     if (!clipboard.owner() || !EmptyClipboard()) return false;
+    VANTREL_CALL_DONE("EmptyClipboard");
     // The text as the box holds it comes first: a reader that takes the first
     // format it knows takes that one. SetClipboardData answers NULL for a
     // promise whether or not it took it: the formats placed, in their order,
     // tell (the ones the system would make from them are not among them). A
     // promise not taken leaves nothing else behind.
     SetClipboardData(CF_UNICODETEXT, nullptr);
+    VANTREL_CALL_DONE("SetClipboardData(promise)");
     if (EnumClipboardFormats(0) != CF_UNICODETEXT) return false;
+    VANTREL_CALL_DONE("EnumClipboardFormats");
     SetClipboardData(CF_TEXT, nullptr);
+    VANTREL_CALL_DONE("SetClipboardData(promise)");
     if (EnumClipboardFormats(CF_UNICODETEXT) != CF_TEXT) {
       EmptyClipboard();
       return false;
     }
+    VANTREL_CALL_DONE("EnumClipboardFormats");
     if (locale && SetClipboardData(CF_LOCALE, locale.get())) locale.release();
+    VANTREL_CALL_DONE("SetClipboardData(CF_LOCALE)");
     // With data, not promised: a reader that honours them then never asks us.
     for (int i = 0; i < kPrivateCount; ++i) {
       if (markerFormats[i] && markers[i] && SetClipboardData(markerFormats[i], markers[i].get())) {
         markers[i].release();
       }
+      VANTREL_CALL_DONE("SetClipboardData(marker)");
     }
   }
+  VANTREL_CALL_DONE("CloseClipboard");
   DropOfferedText(offer);
   offer.length = text.length();
   offer.text = GlobalBlock(text.release());

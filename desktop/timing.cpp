@@ -1,6 +1,47 @@
 // The timing build's marks (see timing.h). Compiled to nothing elsewhere.
 #include "desktop/timing.h"
 
+#ifdef VANTREL_CALL_TIMES
+
+#include "desktop/win32.h"
+
+namespace vantrel {
+namespace {
+
+constexpr int kMostCalls = 64;
+TimedCall g_calls[kMostCalls];
+int g_callCount = 0;
+LARGE_INTEGER g_callFrequency{};
+LARGE_INTEGER g_lastCall{};
+
+}  // namespace
+
+void TimingCallsBegin() {
+  if (!g_callFrequency.QuadPart) QueryPerformanceFrequency(&g_callFrequency);
+  g_callCount = 0;
+  QueryPerformanceCounter(&g_lastCall);
+}
+
+void TimingCallDone(const char* call) {
+  LARGE_INTEGER now;
+  QueryPerformanceCounter(&now);
+  if (g_callCount < kMostCalls && g_callFrequency.QuadPart) {
+    g_calls[g_callCount++] = {
+        call, (now.QuadPart - g_lastCall.QuadPart) * 1000000000LL / g_callFrequency.QuadPart};
+  }
+  // The note itself is not the next call's.
+  QueryPerformanceCounter(&g_lastCall);
+}
+
+int TimingCalls(const TimedCall** calls) {
+  *calls = g_calls;
+  return g_callCount;
+}
+
+}  // namespace vantrel
+
+#endif  // VANTREL_CALL_TIMES
+
 #ifdef VANTREL_TIMING
 
 #include <cstdio>

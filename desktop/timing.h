@@ -12,6 +12,13 @@
 //                        counter and write "paste NS memcpy NS\n": the second
 //                        figure is a memcpy of VANTREL_MEMCPY_BYTES bytes (0
 //                        when unset) in this same process, right after.
+//
+// Built with VANTREL_CALL_TIMES (bench/tools/pastesteps.exe, which links the
+// program's clipboard code), the paste's own code notes what each of its calls
+// took:
+//   VANTREL_CALL_DONE(call)  the time since the previous note (or since
+//                        TimingCallsBegin) goes down under the call's name;
+//                        TimingCalls hands out what was noted since.
 #pragma once
 
 #ifdef VANTREL_TIMING
@@ -27,4 +34,20 @@ void TimingPasteEnd();
 #define VANTREL_MARK(step) static_cast<void>(0)
 #define VANTREL_PASTE_BEGIN() static_cast<void>(0)
 #define VANTREL_PASTE_END() static_cast<void>(0)
+#endif
+
+#ifdef VANTREL_CALL_TIMES
+namespace vantrel {
+struct TimedCall {
+  const char* call;
+  long long ns;
+};
+void TimingCallsBegin();
+void TimingCallDone(const char* call);
+// What was noted since TimingCallsBegin, in order; their number.
+int TimingCalls(const TimedCall** calls);
+}  // namespace vantrel
+#define VANTREL_CALL_DONE(call) ::vantrel::TimingCallDone(call)
+#else
+#define VANTREL_CALL_DONE(call) static_cast<void>(0)
 #endif

@@ -32,6 +32,12 @@
 // Prints one line per size: "size N" followed by "CALL NS" pairs, each the
 // median over the repetitions, in nanoseconds:
 //   ReadContent, OfferClipboardText      the press (every press of the size)
+//   OfferClipboardText:CALL              OfferClipboardText's own calls, as it
+//                                        notes them (VANTREL_CALL_DONE, this
+//                                        exe is built with VANTREL_CALL_TIMES):
+//                                        each name's time in a press, added
+//                                        up; OfferClipboardText:CALL:calls is
+//                                        how many times a press made it
 //   memcpy                               SIZE bytes between buffers in memory
 //   FORMAT:reader:CALL                   the reader thread's OpenClipboard,
 //                                        GetClipboardData, GlobalLock+read,
@@ -57,6 +63,7 @@
 #include "desktop/clipboard.h"
 #include "desktop/controls.h"
 #include "desktop/fatal.h"
+#include "desktop/timing.h"
 #include "desktop/window_ops.h"
 
 // ReadContent and the registry end the program this way; so does this tool.
@@ -81,8 +88,10 @@ constexpr int kFormats = 2;
 const UINT kFormat[kFormats] = {CF_UNICODETEXT, CF_TEXT};
 const char* const kFormatName[kFormats] = {"CF_UNICODETEXT", "CF_TEXT"};
 
-// The columns of one repetition: the press, then per format the reads.
-enum Press { kReadContent, kOffer, kPressSteps };
+// The columns of one repetition: the press (its two calls, then the calls
+// OfferClipboardText notes, by name), then per format the reads.
+constexpr int kMostCallNames = 16;
+enum Press { kReadContent, kOffer, kOfferCalls, kPressSteps = kOfferCalls + kMostCallNames };
 enum Read {
   kOpen,
   kGet,
@@ -126,6 +135,29 @@ constexpr int kColumns = 1 + kPressesPerRepeat * kPressSteps + kFormats * kReadS
 
 LARGE_INTEGER g_frequency;
 std::atomic<long long> g_renderNs{0};
+// The names OfferClipboardText noted, in the order first seen, and how many
+// times the last press noted each.
+const char* g_callNames[kMostCallNames];
+int g_callCounts[kMostCallNames];
+int g_callNameCount = 0;
+
+// Adds what the press's OfferClipboardText noted to its columns.
+void AddOfferCalls(long long* columns) {
+  const vantrel::TimedCall* calls = nullptr;
+  const int count = vantrel::TimingCalls(&calls);
+  for (int n = 0; n < g_callNameCount; ++n) g_callCounts[n] = 0;
+  for (int i = 0; i < count; ++i) {
+    int n = 0;
+    while (n < g_callNameCount && std::strcmp(g_callNames[n], calls[i].call) != 0) ++n;
+    if (n == g_callNameCount) {
+      if (n == kMostCallNames) continue;
+      g_callNames[g_callNameCount++] = calls[i].call;
+      g_callCounts[n] = 0;
+    }
+    columns[n] += calls[i].ns;
+    ++g_callCounts[n];
+  }
+}
 
 long long Now() {
   LARGE_INTEGER now;
@@ -166,9 +198,11 @@ LRESULT CALLBACK OwnerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
       long long at = Now();
       vantrel::TextCopy text = vantrel::ReadContent(kForm, kBox);
       t[kReadContent] = Now() - at;
+      vantrel::TimingCallsBegin();
       at = Now();
       const bool offered = vantrel::OfferClipboardText(form->paste.offer, hwnd, std::move(text));
       t[kOffer] = Now() - at;
+      AddOfferCalls(t + kOfferCalls);
       return offered ? 1 : 0;
     }
     case kPut: {
@@ -417,8 +451,8 @@ int main(int argc, char** argv) {
     }
     std::printf("size %llu", static_cast<unsigned long long>(size));
     // The press: every press of the size, both readers' and both formats'.
-    const char* const pressNames[kPressSteps] = {"ReadContent", "OfferClipboardText"};
-    for (int n = 0; n < kPressSteps; ++n) {
+    const char* const pressNames[kOfferCalls] = {"ReadContent", "OfferClipboardText"};
+    for (int n = 0; n < kOfferCalls + g_callNameCount; ++n) {
       long long column[1024];
       int count = 0;
       for (int r = 0; r < repeat; ++r) {
@@ -426,7 +460,13 @@ int main(int argc, char** argv) {
           column[count++] = times[r * kColumns + 1 + p * kPressSteps + n];
         }
       }
-      std::printf(" %s %lld", pressNames[n], Median(column, count, 1));
+      if (n < kOfferCalls) {
+        std::printf(" %s %lld", pressNames[n], Median(column, count, 1));
+      } else {
+        std::printf(" OfferClipboardText:%s %lld OfferClipboardText:%s:calls %d",
+                    g_callNames[n - kOfferCalls], Median(column, count, 1),
+                    g_callNames[n - kOfferCalls], g_callCounts[n - kOfferCalls]);
+      }
     }
     std::printf(" memcpy %lld", Median(times, repeat, kColumns));
     for (int f = 0; f < kFormats; ++f) {
