@@ -523,6 +523,21 @@ std::vector<UINT> Desktop::clipboardFormats() const {
   return out;
 }
 
+std::vector<std::pair<UINT, std::optional<std::vector<char>>>> Desktop::clipboardPlaced() const {
+  const Machine& m = machine();
+  std::vector<std::pair<UINT, std::optional<std::vector<char>>>> out;
+  for (const ClipboardFormat& f : m.clipFormats) {
+    std::optional<std::vector<char>> bytes;
+    if (f.block >= 0) {
+      const Block& b = m.blocks[static_cast<std::size_t>(f.block)];
+      bytes.emplace();
+      if (!b.freed) bytes->assign(b.data.get(), b.data.get() + b.size);
+    }
+    out.emplace_back(f.format, std::move(bytes));
+  }
+  return out;
+}
+
 bool Desktop::clipboardOpen() const {
   machine();
   otherHoldsClipboard();

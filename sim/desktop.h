@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "sim/win32_sim.h"
@@ -287,6 +288,10 @@ class Desktop {
   std::optional<std::u16string> clipboardUnicodeText() const;
   std::optional<std::vector<char>> clipboardBlock(UINT format) const;
   std::vector<UINT> clipboardFormats() const;
+  // The same, each with what was placed, without asking for anything (no promise
+  // is rendered): the block's bytes, or nullopt for a format promised and not
+  // yet rendered.
+  std::vector<std::pair<UINT, std::optional<std::vector<char>>>> clipboardPlaced() const;
   UINT registeredFormat(std::string_view name) const;  // 0 when never registered
   bool clipboardOpen() const;
   HWND clipboardOwner() const;

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "desktop/clipboard.h"
 #include "desktop/global_block.h"
@@ -98,6 +100,50 @@ TEST(OfferClipboardText, EachFormatIsMadeWhenAskedAndTheTextIsCopiedOnlyWhileSti
       EXPECT_EQ(desk.liveProgramBlocks(), 0);
       DestroyWindow(owner);
     });
+    EXPECT_EQ(desk.memoryFaults(), 0);
+  }
+}
+
+// What a press places, as a reader finds it before asking for anything: the two
+// text formats promised, in this order, then CF_LOCALE and the three markers
+// with their data. Every press places the same, whatever was read before it, and
+// the markers' numbers are the ones this desktop gave their names, also where
+// other formats were registered first.
+TEST(OfferClipboardText, EveryPressPlacesTheSameFormatsInTheSameOrderWithTheSameData) {
+  using Placed = std::vector<std::pair<UINT, std::optional<std::vector<char>>>>;
+  const std::vector<char> locale{0x09, 0x04, 0, 0};
+  const std::vector<char> no{0, 0, 0, 0};
+  for (const int registeredFirst : {0, 2}) {
+    SCOPED_TRACE(::testing::Message() << registeredFirst << " formats registered first");
+    sim::Desktop desk;
+    RunAsProcess(desk, [&] {
+      for (int i = 0; i < registeredFirst; ++i) {
+        RegisterClipboardFormatA(("Another format " + std::to_string(i)).c_str());
+      }
+      HWND owner = MakeOwner();
+      for (int press = 0; press < 3; ++press) {
+        SCOPED_TRACE(::testing::Message() << "press " << press);
+        ASSERT_TRUE(OfferClipboardText(g_offer, owner, CopyOf(u"caf\u00E9")));
+        const std::vector<UINT> formats = PasteFormats(desk);
+        ASSERT_EQ(formats.size(), 6u);
+        EXPECT_EQ(formats[3], 0xC000u + static_cast<UINT>(registeredFirst));
+        EXPECT_EQ(desk.clipboardPlaced(), (Placed{{CF_UNICODETEXT, std::nullopt},
+                                                  {CF_TEXT, std::nullopt},
+                                                  {CF_LOCALE, locale},
+                                                  {formats[3], no},
+                                                  {formats[4], no},
+                                                  {formats[5], no}}));
+        EXPECT_EQ(desk.clipboardOwner(), owner);
+        // Readers in between, of one format or of both.
+        if (press == 0) {
+          EXPECT_EQ(desk.clipboardText(), "caf\xE9");
+        } else if (press == 1) {
+          EXPECT_EQ(desk.clipboardUnicodeText(), u"caf\u00E9");
+        }
+      }
+      DestroyWindow(owner);
+    });
+    EXPECT_EQ(desk.liveProgramBlocks(), 0);
     EXPECT_EQ(desk.memoryFaults(), 0);
   }
 }
