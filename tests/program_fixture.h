@@ -6,10 +6,11 @@
 // its real code paths: startup_test, slots_test (keys claimed or refused),
 // paste_test (a press of F1-F10, from the key to the clipboard and Ctrl+V; the
 // path itself is mapped in app/slots.h), race_test (presses faster than the
-// application reads them), keyboard_test, form_drawing_test, message_box_test,
+// application reads them), keyboard_test, typing_test (typed characters kept
+// whole), form_drawing_test, message_box_test,
 // events_test, window_ops_test, hotkeys_test and services_test. The simulated
 // desktop's own rules (sim/, each file headed by the rules it models):
-// sim_windows_test, sim_loop_test, sim_timer_test, sim_input_test,
+// sim_windows_test, sim_loop_test, sim_timer_test, sim_input_test, sim_typing_test,
 // sim_clipboard_test and sim_msgbox_paint_test.
 #pragma once
 
