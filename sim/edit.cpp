@@ -255,8 +255,7 @@ LRESULT CALLBACK editProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         w.wide = cs && cs->lpszName ? std::u16string(cs->lpszName) : u"";
       } else {
         const auto* cs = reinterpret_cast<const CREATESTRUCTA*>(lParam);
-        w.wide =
-            cs && cs->lpszName && !IS_INTRESOURCE(cs->lpszName) ? fromAnsi(cs->lpszName) : u"";
+        w.wide = cs && cs->lpszName && !IS_INTRESOURCE(cs->lpszName) ? fromAnsi(cs->lpszName) : u"";
       }
       return TRUE;
     }

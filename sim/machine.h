@@ -113,7 +113,7 @@ struct Posted {
   // A character message (WM_CHAR, WM_SYSCHAR, WM_DEADCHAR, WM_SYSDEADCHAR):
   // wParam is a UTF-16 unit, else a byte of the ANSI code page.
   bool wide = false;
-  char16_t packet = 0;  // VK_PACKET key message: the character SendInput carried
+  char16_t packet = 0;    // VK_PACKET key message: the character SendInput carried
   bool input = false;     // carries the key state of its moment
   bool hardware = false;  // a keyboard input message: served after the posted ones
   std::array<BYTE, 256> keys{};
@@ -331,8 +331,7 @@ void postInput(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
                const std::array<BYTE, 256>& keys, char16_t packet = 0);
 // `wide`: taken or dispatched by a "W" call (characters as UTF-16 units), else
 // by an "A" one (bytes of the ANSI code page).
-bool takeMessage(MSG* msg, HWND filter, UINT min, UINT max, bool remove, bool allowQuit,
-                 bool wide);
+bool takeMessage(MSG* msg, HWND filter, UINT min, UINT max, bool remove, bool allowQuit, bool wide);
 bool translateMessage(const MSG* msg);
 LRESULT dispatchMessage(const MSG* msg, bool wide);
 bool isCharMessage(UINT message);

@@ -171,8 +171,9 @@ bool takeMessage(MSG* msg, HWND filter, UINT min, UINT max, bool remove, bool al
       if (it->input) m.threadKeys = it->keys;
       m.lastPacket = it->packet;
       const auto first = m.queue.begin() + static_cast<std::ptrdiff_t>(at);
-      m.queue.insert(m.queue.erase(first, first + 1 + static_cast<std::ptrdiff_t>(converted.joined)),
-                     converted.rest.begin(), converted.rest.end());
+      m.queue.insert(
+          m.queue.erase(first, first + 1 + static_cast<std::ptrdiff_t>(converted.joined)),
+          converted.rest.begin(), converted.rest.end());
       m.lastMessageTime = msg->time;
     }
     return true;
@@ -201,8 +202,9 @@ bool translateMessage(const MSG* msg) {
   const UINT t = msg->message;
   if (t != WM_KEYDOWN && t != WM_KEYUP && t != WM_SYSKEYDOWN && t != WM_SYSKEYUP) return false;
   if (t == WM_KEYDOWN || t == WM_SYSKEYDOWN) {
-    const int ch = msg->wParam == VK_PACKET ? g->lastPacket
-                                            : charFor(static_cast<BYTE>(msg->wParam), g->threadKeys);
+    const int ch = msg->wParam == VK_PACKET
+                       ? g->lastPacket
+                       : charFor(static_cast<BYTE>(msg->wParam), g->threadKeys);
     if (ch >= 0) {
       // The character in the character set of its window; it comes next, ahead of
       // anything posted earlier.
@@ -247,13 +249,12 @@ LRESULT dispatchMessage(const MSG* msg, bool wide) {
     }
     const char16_t high = std::exchange(w->charHigh, 0);
     units = high && unit >= 0xDC00 && unit < 0xE000 ? std::u16string{high, unit}
-                                                     : std::u16string(1, unit);
+                                                    : std::u16string(1, unit);
     bytes = unitsToAnsi(units);
   } else {
     // A byte for a Unicode procedure: its character once the last byte is here.
     w->charBytes.push_back(static_cast<char>(msg->wParam));
-    if (w->charBytes.size() <
-        characterBytes(static_cast<unsigned char>(w->charBytes[0]), CP_ACP)) {
+    if (w->charBytes.size() < characterBytes(static_cast<unsigned char>(w->charBytes[0]), CP_ACP)) {
       return 0;
     }
     units = decode(std::exchange(w->charBytes, {}), CP_ACP).value_or(u"?");
@@ -295,8 +296,7 @@ void stopIfOver() {
 
 namespace {
 
-BOOL getMessage(const char* name, bool wide, LPMSG msg, HWND hwnd, UINT filterMin,
-               UINT filterMax) {
+BOOL getMessage(const char* name, bool wide, LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax) {
   log(name, {H(hwnd), filterMin, filterMax});
   Machine& m = M();
   stopIfOver();
@@ -321,9 +321,9 @@ BOOL getMessage(const char* name, bool wide, LPMSG msg, HWND hwnd, UINT filterMi
         if (t.due > m.clock && (!next || t.due < *next)) next = t.due;
       }
       if (!next) {
-        fail(
-            std::string("the program would wait forever: ") + name + " found no message and no idle step is "
-            "left");
+        fail(std::string("the program would wait forever: ") + name +
+             " found no message and no idle step is "
+             "left");
       }
       m.clock = *next;
       continue;
@@ -339,8 +339,8 @@ BOOL getMessage(const char* name, bool wide, LPMSG msg, HWND hwnd, UINT filterMi
   }
 }
 
-BOOL peekMessage(const char* name, bool wide, LPMSG msg, HWND hwnd, UINT filterMin,
-                 UINT filterMax, UINT removeMsg) {
+BOOL peekMessage(const char* name, bool wide, LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax,
+                 UINT removeMsg) {
   log(name, {H(hwnd), filterMin, filterMax, removeMsg});
   M();
   stopIfOver();

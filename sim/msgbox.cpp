@@ -61,7 +61,8 @@ HWND makeBoxWindow(HWND owner, const std::string& caption, UINT type) {
 void pumpModal(BoxFrame* frame) {
   Machine& m = *g;
   MSG msg;
-  while (!(frame && frame->ended) && takeMessage(&msg, nullptr, 0, 0, true, frame != nullptr, true)) {
+  while (!(frame && frame->ended) &&
+         takeMessage(&msg, nullptr, 0, 0, true, frame != nullptr, true)) {
     if (msg.message == WM_QUIT) {
       frame->ended = true;
       frame->quitSeen = true;

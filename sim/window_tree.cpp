@@ -370,10 +370,10 @@ HWND createWindow(DWORD exStyle, LPCSTR className, LPCSTR windowNameA, LPCWSTR c
   CREATESTRUCTA cs{
       param,       instance,  menu,   parent, height, width, y, x, static_cast<LONG>(style),
       windowNameA, className, exStyle};
-  CREATESTRUCTW csW{param,       instance,   menu,   parent, height, width, y, x,
-                    static_cast<LONG>(style), windowNameW, classNameW, exStyle};
-  const LPARAM created =
-      w.unicode ? reinterpret_cast<LPARAM>(&csW) : reinterpret_cast<LPARAM>(&cs);
+  CREATESTRUCTW csW{
+      param,       instance,   menu,   parent, height, width, y, x, static_cast<LONG>(style),
+      windowNameW, classNameW, exStyle};
+  const LPARAM created = w.unicode ? reinterpret_cast<LPARAM>(&csW) : reinterpret_cast<LPARAM>(&cs);
   const HWND h = w.handle;
   if (!deliver(&w, WM_NCCREATE, 0, created)) {
     if (Window* ww = live(h)) destroyWindow(ww);
@@ -404,8 +404,8 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
                       parent, menu, instance, param);
 }
 
-HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x,
-                            int y, int width, int height, HWND parent, HMENU menu,
+HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style,
+                            int x, int y, int width, int height, HWND parent, HMENU menu,
                             HINSTANCE instance, LPVOID param) {
   // Class names here are ASCII.
   std::string narrow;

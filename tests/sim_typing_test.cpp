@@ -15,10 +15,10 @@ constexpr WCHAR kFirstText[] = {0x65E5, 'x', 0xD83D, 0xDE00, '\0'};  // 日x😀
 struct Typed {
   const char* name;
   UINT codePage;
-  std::u16string text;    // typed as KEYEVENTF_UNICODE units; empty: keys
-  const char* keys;       // typed on the keyboard when text is empty
-  std::u16string lossy;   // what the box holds when any step is "A"
-  std::u16string whole;   // what it holds with a Unicode box and "W" calls
+  std::u16string text;   // typed as KEYEVENTF_UNICODE units; empty: keys
+  const char* keys;      // typed on the keyboard when text is empty
+  std::u16string lossy;  // what the box holds when any step is "A"
+  std::u16string whole;  // what it holds with a Unicode box and "W" calls
 };
 
 void PrintTo(const Typed& t, std::ostream* os) { *os << t.name; }
@@ -43,8 +43,8 @@ class SimTyping : public ::testing::TestWithParam<Typed> {
     constexpr DWORD style = WS_CHILD | WS_VISIBLE | ES_MULTILINE | ES_WANTRETURN;
     return unicode ? CreateWindowExW(0, kEdit, nullptr, style, 0, 0, 100, 50, parent, nullptr,
                                      nullptr, nullptr)
-                   : CreateWindowExA(0, "EDIT", "", style, 0, 0, 100, 50, parent, nullptr,
-                                     nullptr, nullptr);
+                   : CreateWindowExA(0, "EDIT", "", style, 0, 0, 100, 50, parent, nullptr, nullptr,
+                                     nullptr);
   }
 
   std::u16string TypeInto(const Way& way) {
@@ -87,26 +87,25 @@ const std::u16string kEmoji = u"\xD83D\xDE00";  // 😀, a surrogate pair
 
 INSTANTIATE_TEST_SUITE_P(
     CharactersByCodePage, SimTyping,
-    ::testing::Values(
-        Typed{"Ascii1252", 1252, u"Az~", "", u"Az~", u"Az~"},
-        Typed{"Ascii936", 936, u"Az~", "", u"Az~", u"Az~"},
-        Typed{"Accents1252", 1252, u"café üß", "", u"café üß", u"café üß"},
-        // GBK has the pinyin vowels but not ß.
-        Typed{"Accents936", 936, u"café üß", "", u"café ü?", u"café üß"},
-        Typed{"Accents65001", 65001, u"café üß", "", u"café üß", u"café üß"},
-        Typed{"Cyrillic1252", 1252, u"Жж", "", u"??", u"Жж"},
-        Typed{"Cyrillic936", 936, u"Жж", "", u"Жж", u"Жж"},
-        Typed{"Cyrillic65001", 65001, u"Жж", "", u"Жж", u"Жж"},
-        Typed{"Cjk1252", 1252, u"日本", "", u"??", u"日本"},
-        Typed{"Cjk936", 936, u"日本", "", u"日本", u"日本"},
-        Typed{"Cjk65001", 65001, u"日本", "", u"日本", u"日本"},
-        // Each half of the pair on its own: no code page holds it.
-        Typed{"Emoji1252", 1252, kEmoji, "", u"??", kEmoji},
-        Typed{"Emoji936", 936, kEmoji, "", u"??", kEmoji},
-        Typed{"Emoji65001", 65001, kEmoji, "", u"??", kEmoji},
-        Typed{"EnterAndTab1252", 1252, u"", "a\nb\tc", u"a\r\nb\tc", u"a\r\nb\tc"},
-        Typed{"EnterAndTab936", 936, u"", "a\nb\tc", u"a\r\nb\tc", u"a\r\nb\tc"},
-        Typed{"EnterAndTab65001", 65001, u"", "a\nb\tc", u"a\r\nb\tc", u"a\r\nb\tc"}),
+    ::testing::Values(Typed{"Ascii1252", 1252, u"Az~", "", u"Az~", u"Az~"},
+                      Typed{"Ascii936", 936, u"Az~", "", u"Az~", u"Az~"},
+                      Typed{"Accents1252", 1252, u"café üß", "", u"café üß", u"café üß"},
+                      // GBK has the pinyin vowels but not ß.
+                      Typed{"Accents936", 936, u"café üß", "", u"café ü?", u"café üß"},
+                      Typed{"Accents65001", 65001, u"café üß", "", u"café üß", u"café üß"},
+                      Typed{"Cyrillic1252", 1252, u"Жж", "", u"??", u"Жж"},
+                      Typed{"Cyrillic936", 936, u"Жж", "", u"Жж", u"Жж"},
+                      Typed{"Cyrillic65001", 65001, u"Жж", "", u"Жж", u"Жж"},
+                      Typed{"Cjk1252", 1252, u"日本", "", u"??", u"日本"},
+                      Typed{"Cjk936", 936, u"日本", "", u"日本", u"日本"},
+                      Typed{"Cjk65001", 65001, u"日本", "", u"日本", u"日本"},
+                      // Each half of the pair on its own: no code page holds it.
+                      Typed{"Emoji1252", 1252, kEmoji, "", u"??", kEmoji},
+                      Typed{"Emoji936", 936, kEmoji, "", u"??", kEmoji},
+                      Typed{"Emoji65001", 65001, kEmoji, "", u"??", kEmoji},
+                      Typed{"EnterAndTab1252", 1252, u"", "a\nb\tc", u"a\r\nb\tc", u"a\r\nb\tc"},
+                      Typed{"EnterAndTab936", 936, u"", "a\nb\tc", u"a\r\nb\tc", u"a\r\nb\tc"},
+                      Typed{"EnterAndTab65001", 65001, u"", "a\nb\tc", u"a\r\nb\tc", u"a\r\nb\tc"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 using UnicodeWindows = SimTest;
@@ -115,11 +114,11 @@ TEST_F(UnicodeWindows, OnlyASystemClassMadeWithTheWCallIsUnicode) {
   HWND parent = MakeTopLevel("P");
   EXPECT_FALSE(IsWindowUnicode(parent));
   EXPECT_FALSE(IsWindowUnicode(MakeChild(parent, 1, "EDIT")));
-  constexpr WCHAR kRecording[] = {'S', 'i', 'm', 'T', 'e', 's', 't', 'R', 'e', 'c',
-                                  'o', 'r', 'd', 'i', 'n', 'g', '\0'};
+  constexpr WCHAR kRecording[] = {'S', 'i', 'm', 'T', 'e', 's', 't', 'R', 'e',
+                                  'c', 'o', 'r', 'd', 'i', 'n', 'g', '\0'};
   // A class registered with an "A" procedure stays ANSI whatever the call.
-  EXPECT_FALSE(IsWindowUnicode(CreateWindowExW(0, kRecording, nullptr, WS_CHILD, 0, 0, 1, 1,
-                                               parent, nullptr, nullptr, nullptr)));
+  EXPECT_FALSE(IsWindowUnicode(CreateWindowExW(0, kRecording, nullptr, WS_CHILD, 0, 0, 1, 1, parent,
+                                               nullptr, nullptr, nullptr)));
   HWND box = CreateWindowExW(0, kEdit, kFirstText, WS_CHILD | ES_MULTILINE, 0, 0, 1, 1, parent,
                              nullptr, nullptr, nullptr);
   EXPECT_TRUE(IsWindowUnicode(box));
