@@ -3,6 +3,7 @@
 #include "app/form.h"
 #include "app/keyboard.h"
 #include "app/slots.h"
+#include "desktop/clipboard.h"
 #include "desktop/hotkeys.h"
 #include "desktop/message_box.h"
 #include "desktop/paste_guard.h"
@@ -185,6 +186,7 @@ void ResetProgramForTesting() {
   ResetControlsForTesting();
   ResetSlotsForTesting();
   ResetHotkeysForTesting();
+  ResetClipboardForTesting();
 }
 
 }  // namespace vantrel

@@ -73,6 +73,17 @@ constexpr const char* kPrivateFormats[] = {"ExcludeClipboardContentFromMonitorPr
                                            "CanUploadToCloudClipboard"};
 constexpr int kPrivateCount = sizeof kPrivateFormats / sizeof kPrivateFormats[0];
 
+// Their numbers. A name registered once keeps its number for the session, so
+// they are asked for at the first press only (again where that failed).
+UINT g_privateFormats[kPrivateCount] = {};
+
+void RegisterPrivateFormats() {
+  for (int i = 0; i < kPrivateCount; ++i) {
+    if (!g_privateFormats[i]) g_privateFormats[i] = RegisterClipboardFormatA(kPrivateFormats[i]);
+    VANTREL_CALL_DONE("RegisterClipboardFormatA");
+  }
+}
+
 // A block holding one DWORD (an LCID for CF_LOCALE, or a marker's 0), or none.
 GlobalBlock MakeDwordBlock(DWORD value) {
   GlobalBlock block(GlobalAlloc(GMEM_MOVEABLE, sizeof value));
@@ -129,11 +140,9 @@ bool OfferClipboardText(Offer& offer, HWND owner, TextCopy text) {
   VANTREL_CALL_DONE("LocaleOfAnsiCodePage");
   GlobalBlock locale = localeId ? MakeDwordBlock(localeId) : GlobalBlock{};
   VANTREL_CALL_DONE("MakeDwordBlock");
-  UINT markerFormats[kPrivateCount];
+  RegisterPrivateFormats();
   GlobalBlock markers[kPrivateCount];
   for (int i = 0; i < kPrivateCount; ++i) {
-    markerFormats[i] = RegisterClipboardFormatA(kPrivateFormats[i]);
-    VANTREL_CALL_DONE("RegisterClipboardFormatA");
     markers[i] = MakeDwordBlock(0);
     VANTREL_CALL_DONE("MakeDwordBlock");
   }
@@ -149,12 +158,11 @@ bool OfferClipboardText(Offer& offer, HWND owner, TextCopy text) {
     // The text as the box holds it comes first: a reader that takes the first
     // format it knows takes that one. SetClipboardData answers NULL for a
     // promise whether or not it took it: the formats placed, in their order,
-    // tell (the ones the system would make from them are not among them). A
-    // promise not taken leaves nothing else behind.
+    // tell (the ones the system would make from them are not among them). The
+    // clipboard was empty, so CF_TEXT right after CF_UNICODETEXT means both were
+    // taken, in this order. A promise not taken leaves nothing else behind.
     SetClipboardData(CF_UNICODETEXT, nullptr);
     VANTREL_CALL_DONE("SetClipboardData(promise)");
-    if (EnumClipboardFormats(0) != CF_UNICODETEXT) return false;
-    VANTREL_CALL_DONE("EnumClipboardFormats");
     SetClipboardData(CF_TEXT, nullptr);
     VANTREL_CALL_DONE("SetClipboardData(promise)");
     if (EnumClipboardFormats(CF_UNICODETEXT) != CF_TEXT) {
@@ -166,7 +174,8 @@ bool OfferClipboardText(Offer& offer, HWND owner, TextCopy text) {
     VANTREL_CALL_DONE("SetClipboardData(CF_LOCALE)");
     // With data, not promised: a reader that honours them then never asks us.
     for (int i = 0; i < kPrivateCount; ++i) {
-      if (markerFormats[i] && markers[i] && SetClipboardData(markerFormats[i], markers[i].get())) {
+      if (g_privateFormats[i] && markers[i] &&
+          SetClipboardData(g_privateFormats[i], markers[i].get())) {
         markers[i].release();
       }
       VANTREL_CALL_DONE("SetClipboardData(marker)");
@@ -213,5 +222,9 @@ void RenderOfferedTextForGood(Offer& offer, HWND owner) {
 }
 
 void DropOfferedText(Offer& offer) { offer = Offer{}; }
+
+void ResetClipboardForTesting() {
+  for (UINT& format : g_privateFormats) format = 0;
+}
 
 }  // namespace vantrel

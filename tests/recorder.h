@@ -6,6 +6,7 @@
 #include <functional>
 #include <vector>
 
+#include "desktop/clipboard.h"
 #include "desktop/win32.h"
 #include "sim/desktop.h"
 
@@ -60,6 +61,7 @@ inline int RunAsProcess(sim::Desktop& desk, std::function<void()> body) {
   static std::function<void()> current;
   current = std::move(body);
   g_received.clear();
+  ResetClipboardForTesting();
   return desk.run([]() -> int {
     current();
     return 0;

@@ -108,7 +108,8 @@ TEST(OfferClipboardText, EachFormatIsMadeWhenAskedAndTheTextIsCopiedOnlyWhileSti
 // text formats promised, in this order, then CF_LOCALE and the three markers
 // with their data. Every press places the same, whatever was read before it, and
 // the markers' numbers are the ones this desktop gave their names, also where
-// other formats were registered first.
+// other formats were registered first (the program remembers them from its first
+// press).
 TEST(OfferClipboardText, EveryPressPlacesTheSameFormatsInTheSameOrderWithTheSameData) {
   using Placed = std::vector<std::pair<UINT, std::optional<std::vector<char>>>>;
   const std::vector<char> locale{0x09, 0x04, 0, 0};
@@ -120,6 +121,7 @@ TEST(OfferClipboardText, EveryPressPlacesTheSameFormatsInTheSameOrderWithTheSame
       for (int i = 0; i < registeredFirst; ++i) {
         RegisterClipboardFormatA(("Another format " + std::to_string(i)).c_str());
       }
+      desk.clearCalls();
       HWND owner = MakeOwner();
       for (int press = 0; press < 3; ++press) {
         SCOPED_TRACE(::testing::Message() << "press " << press);
@@ -134,6 +136,9 @@ TEST(OfferClipboardText, EveryPressPlacesTheSameFormatsInTheSameOrderWithTheSame
                                                   {formats[4], no},
                                                   {formats[5], no}}));
         EXPECT_EQ(desk.clipboardOwner(), owner);
+        // The names are registered once: a press asks the system only what changes.
+        EXPECT_EQ(desk.calls("RegisterClipboardFormatA").size(), press == 0 ? 3u : 0u);
+        desk.clearCalls();
         // Readers in between, of one format or of both.
         if (press == 0) {
           EXPECT_EQ(desk.clipboardText(), "caf\xE9");
