@@ -150,8 +150,8 @@ class Desktop {
   int run(int (*entry)());
   bool running() const;
   bool exited() const;  // the process has ended (run() returned or ExitProcess)
-  // A step run when the program's GetMessageA finds the queue empty; with none
-  // left, GetMessageA fails the scenario ("would wait forever").
+  // A step run when the program's GetMessage finds the queue empty; with none
+  // left, GetMessage fails the scenario ("would wait forever").
   void onIdle(std::function<void()> step);
   int idleStepsLeft() const;
   void onMessageBox(std::function<int(const MessageBoxInfo&)> answer);
@@ -160,8 +160,8 @@ class Desktop {
   const std::vector<UINT>& beeps() const;  // MessageBeep calls, their types in order
   HWND messageBoxWindow() const;           // the open box (the innermost), or nullptr
   void pump();                             // dispatch what is posted, as a modal loop would
-  void failCreateWindow(int nth);  // the nth CreateWindowExA call from now on fails (1 = the next)
-  void failNextGetMessage();       // the next GetMessageA returns -1
+  void failCreateWindow(int nth);  // the nth CreateWindowEx call from now on fails (1 = the next)
+  void failNextGetMessage();       // the next GetMessage (A or W) returns -1
   int postedMessages() const;      // messages waiting in the program's queue
   bool quitPending() const;        // PostQuitMessage was called and WM_QUIT not yet taken
 
