@@ -7,6 +7,7 @@
 #include "desktop/keystrokes.h"
 #include "desktop/message_box.h"
 #include "desktop/paste_guard.h"
+#include "desktop/ticks.h"
 #include "desktop/window_ops.h"
 
 namespace vantrel {
@@ -36,9 +37,9 @@ std::int32_t g_hotkeys[kSlotCount] = {};
 // out moments ago, or this press reached us late. Then Ctrl+F1-F10 paste as
 // F1-F10 too, until no Ctrl+V has gone out for kRunGapMs. A lone press costs
 // nothing: registering ten keys takes about half a millisecond under Wine.
-void HoldControlVariantsIfKeysComeFast(PasteState& paste, HWND main, DWORD pressedAt) {
+void HoldControlVariantsIfKeysComeFast(PasteState& paste, HWND main, Tick pressedAt) {
   if (paste.variantsHeld) return;
-  if (!PastedWithin(paste, kRunGapMs) && GetTickCount() - pressedAt < kLatePressMs) return;
+  if (!PastedWithin(paste, kRunGapMs) && Within(pressedAt, kLatePressMs)) return;
   for (int i = 0; i < kSlotCount; ++i) {
     if (g_hotkeys[i] != 0) RegisterControlVariant(main, g_hotkeys[i], kSlots[i].virtualKey);
   }
@@ -48,7 +49,7 @@ void HoldControlVariantsIfKeysComeFast(PasteState& paste, HWND main, DWORD press
 
 // The steps of a press once the previous paste has been read. False when nothing
 // was pasted.
-bool PasteInto(PasteState& paste, HWND pressedIn, ControlNumber box, DWORD pressedAt) {
+bool PasteInto(PasteState& paste, HWND pressedIn, ControlNumber box, Tick pressedAt) {
   // A press pastes into the window it was made in or nowhere: the user may have
   // switched windows while it waited. The clipboard is then left alone.
   paste.target = pressedIn;
@@ -104,12 +105,12 @@ void PasteAction(EventRecord& record) {
   // When the key went down: the WM_HOTKEY being handled is the message taken
   // last. A press another program sent us was taken by no GetMessage, and the
   // time of the message that was is anybody's: that press is made now.
-  const DWORD pressedAt = InSendMessage() ? GetTickCount() : static_cast<DWORD>(GetMessageTime());
+  const Tick pressedAt = InSendMessage() ? TickNow() : TickOfLastMessage();
   PasteState& before = FindForm(kMainForm)->paste;
   // The window the key was pressed in: the one in front now, unless the key went
   // down while the press before was still being handled (waiting for its paste
   // to be read); then it was pressed where that one was.
-  const bool queued = before.target && static_cast<LONG>(pressedAt - before.handledUntil) < 0;
+  const bool queued = before.target && pressedAt < before.handledUntil;
   const HWND pressedIn = queued ? before.target : GetForegroundWindow();
   WaitForPreviousPaste(before, &HandleMessage);
   // A message another program sent meanwhile may have closed the window.
@@ -119,7 +120,7 @@ void PasteAction(EventRecord& record) {
   if (!PasteInto(form->paste, pressedIn, kSlots[slot].textBox, pressedAt)) {
     MessageBeep(MB_ICONWARNING);
   }
-  if ((form = FindForm(kMainForm))) form->paste.handledUntil = GetTickCount();
+  if ((form = FindForm(kMainForm))) form->paste.handledUntil = TickNow();
 }
 
 void EndFastKeys(HWND main) {

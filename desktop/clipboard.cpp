@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "desktop/global_block.h"
+#include "desktop/ticks.h"
 #include "desktop/timing.h"
 #include "desktop/win32.h"
 
@@ -21,10 +22,10 @@ class OpenClipboardScope {
     // (~15.6 ms by default), so nine pauses of 10 ms froze the window for ~140 ms
     // instead of ~90. The tick counter is as coarse, which keeps the bound within
     // a tick.
-    const DWORD start = GetTickCount();
+    const Tick start = TickNow();
     for (;;) {
       open_ = OpenClipboard(owner_) != 0;
-      if (open_ || GetTickCount() - start >= kOpenPatienceMs) break;
+      if (open_ || !Within(start, kOpenPatienceMs)) break;
       Sleep(kRetryPauseMs);
     }
   }

@@ -25,15 +25,15 @@ void ServeWaitingMessages(InputHandler handleInput) {
 // looked at once what was already waiting has been served, then whenever
 // something new comes and at least every lookEveryMs.
 template <typename Done>
-void WaitServing(DWORD start, DWORD boundMs, DWORD lookEveryMs, InputHandler handleInput,
+void WaitServing(Tick start, DWORD boundMs, DWORD lookEveryMs, InputHandler handleInput,
                  Done done) {
   for (;;) {
     // What is already waiting first: the wait below wakes only for what is new.
     ServeWaitingMessages(handleInput);
     if (done()) return;
-    const DWORD waited = GetTickCount() - start;
+    const ULONGLONG waited = MillisecondsSince(start);
     if (waited >= boundMs) return;
-    const DWORD left = boundMs - waited;
+    const DWORD left = boundMs - static_cast<DWORD>(waited);
     const DWORD woke =
         MsgWaitForMultipleObjects(0, nullptr, FALSE, left < lookEveryMs ? left : lookEveryMs,
                                   QS_SENDMESSAGE | QS_PAINT | QS_INPUT);
@@ -73,7 +73,7 @@ void WaitForOtherReaders(PasteState& paste, HWND owner, InputHandler handleInput
   // The reader's request wakes the wait; its closing of the clipboard does not,
   // so that is looked for every few milliseconds.
   constexpr DWORD kLookEveryMs = 2;
-  WaitServing(GetTickCount(), kReaderPatienceMs, kLookEveryMs, handleInput,
+  WaitServing(TickNow(), kReaderPatienceMs, kLookEveryMs, handleInput,
               [&] { return paste.readerAsked && ClipboardFree(owner); });
 }
 
@@ -88,11 +88,11 @@ void WaitForPreviousPaste(PasteState& paste, InputHandler handleInput) {
 void NotePasteSent(PasteState& paste) {
   paste.unread = true;
   paste.sent = true;
-  paste.sentAt = GetTickCount();
+  paste.sentAt = TickNow();
 }
 
 bool PastedWithin(const PasteState& paste, DWORD milliseconds) {
-  return paste.sent && GetTickCount() - paste.sentAt < milliseconds;
+  return paste.sent && Within(paste.sentAt, milliseconds);
 }
 
 bool HandleClipboardMessage(PasteState& paste, HWND hwnd, UINT message, WPARAM wParam) {

@@ -6,6 +6,7 @@
 #include <cstddef>
 
 #include "desktop/global_block.h"
+#include "desktop/ticks.h"
 #include "desktop/win32.h"
 
 namespace vantrel {
@@ -25,7 +26,7 @@ struct PasteState {
   // (desktop/paste_guard.cpp).
   bool unread = false;  // a Ctrl+V went out and its text has not been asked for
   bool sent = false;    // a Ctrl+V went out, at
-  DWORD sentAt = 0;     // GetTickCount() of the last one
+  Tick sentAt = 0;      // the last one
   // On in the program; a test turns it off to show what the wait prevents.
   bool waitForRead = true;
   // The window the keys were pressed in and its process: only that process
@@ -34,7 +35,7 @@ struct PasteState {
   DWORD targetProcess = 0;
   // Until when the previous press was being handled: a key that went down before
   // that was pressed in the same window as that one.
-  DWORD handledUntil = 0;
+  Tick handledUntil = 0;
   // Another process (a clipboard manager, history) asked for this paste's text;
   // how many pastes ago one last did (desktop/paste_guard.cpp).
   bool readerAsked = false;

@@ -583,8 +583,8 @@ void Desktop::otherProgramReadsAfter(DWORD milliseconds) {
   machine().otherReadDelay = milliseconds;
 }
 
-DWORD Desktop::now() const { return machine().clock; }
-void Desktop::advance(DWORD milliseconds) { machine().clock += milliseconds; }
+DWORD Desktop::now() const { return static_cast<DWORD>(machine().clock); }
+void Desktop::advance(std::uint64_t milliseconds) { machine().clock += milliseconds; }
 void Desktop::setTimerTick(DWORD milliseconds) {
   machine().timerTick = milliseconds ? milliseconds : 1;
 }

@@ -320,8 +320,9 @@ class Desktop {
   // kept). For long runs that only measure; on for a fresh Desktop.
   void setLogging(bool on);
 
-  DWORD now() const;  // the simulated clock, to the millisecond
-  void advance(DWORD milliseconds);
+  DWORD now() const;  // the simulated clock, to the millisecond, as GetTickCount counts it
+  // Moves the clock on; by 2^32 ms or more, GetTickCount goes round and comes back.
+  void advance(std::uint64_t milliseconds);
   // The system timer's resolution: 1 ms for a fresh Desktop. With a coarser tick
   // (Windows' default is ~15.6 ms) a Sleep lasts until the first tick at or after
   // its time is up, and GetTickCount moves in steps of one tick.

@@ -293,7 +293,7 @@ void keyEvent(BYTE vk, bool up, bool injected) {
       keys[gen] = before[gen];
       Posted p;
       p.msg = MSG{k.hwnd,  WM_HOTKEY,  static_cast<WPARAM>(k.id), MAKELPARAM(mods, gen),
-                  m.clock, POINT{0, 0}};
+                  static_cast<DWORD>(m.clock), POINT{0, 0}};
       p.input = true;
       p.keys = keys;
       m.queue.push_back(p);
@@ -503,7 +503,7 @@ DWORD WINAPI MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL 
   // The other program's thread runs meanwhile. When it gets to a Ctrl+V, its
   // request for promised clipboard data is a message sent to this thread: the
   // wait ends then (the request is served here at once, as a direct call).
-  const DWORD end = m.clock + milliseconds;
+  const Clock end = m.clock + milliseconds;
   // Keyboard or mouse input for this thread wakes it at once (here: whatever is
   // queued; Windows counts only what came since the queue was last looked at).
   if (wakeMask & (QS_KEY | QS_MOUSE)) {
@@ -522,7 +522,7 @@ DWORD WINAPI MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL 
     if (!m.managerDue) return WAIT_OBJECT_0;
   }
   // What the user does meanwhile (Desktop::whileProgramWaits) happens at its time.
-  std::optional<DWORD> due;
+  std::optional<Clock> due;
   if (!m.otherPastesDue.empty()) due = m.otherPastesDue.front();
   if (!m.userSteps.empty() && (!due || m.userSteps.front().first < *due)) {
     due = m.userSteps.front().first;

@@ -119,11 +119,14 @@ struct Posted {
   std::array<BYTE, 256> keys{};
 };
 
+// The machine's millisecond clock.
+using Clock = std::uint64_t;
+
 struct Timer {
   HWND hwnd = nullptr;
   UINT_PTR id = 0;
   DWORD period = 0;
-  DWORD due = 0;  // on the clock
+  Clock due = 0;  // on the clock
 };
 
 struct Hotkey {
@@ -204,7 +207,7 @@ struct Machine {
   std::vector<std::optional<std::string>> managerReads;
   HWND managerWindow = nullptr;
   // Steps of the user while the program waits, by the clock, in order.
-  std::deque<std::pair<DWORD, std::function<void()>>> userSteps;
+  std::deque<std::pair<Clock, std::function<void()>>> userSteps;
   // process
   bool running = false;
   bool ran = false;
@@ -218,7 +221,9 @@ struct Machine {
   int failCreateCountdown = 0;
   bool failGetMessage = false;
   DWORD lastError = 0;
-  DWORD clock = 1000000;
+  // Milliseconds since the machine started, never wrapping: GetTickCount is its
+  // low 32 bits, GetTickCount64 all of it.
+  Clock clock = 1000000;
   DWORD timerTick = 1;  // the system timer's resolution in milliseconds
   bool logging = true;  // calls and deliveries are written down
   std::vector<Call> calls;
@@ -253,7 +258,7 @@ struct Machine {
   std::vector<BYTE> keysBetweenInjected;
   // The other program in front handles its keys at its own later step: a Ctrl+V
   // waiting there (when it is due on the clock), and what each one pasted.
-  std::deque<DWORD> otherPastesDue;
+  std::deque<Clock> otherPastesDue;
   DWORD otherReadDelay = 0;
   UINT otherReadFormat = CF_TEXT;
   std::vector<std::optional<std::string>> otherProgramPastes;

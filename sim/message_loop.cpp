@@ -71,7 +71,7 @@ bool postMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (!w->ours) return true;  // another program's queue: not ours to model
   }
   Posted p;
-  p.msg = MSG{hwnd, message, wParam, lParam, g->clock, POINT{0, 0}};
+  p.msg = MSG{hwnd, message, wParam, lParam, static_cast<DWORD>(g->clock), POINT{0, 0}};
   g->queue.push_back(p);
   return true;
 }
@@ -80,7 +80,7 @@ void postInput(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
                const std::array<BYTE, 256>& keys, char16_t packet) {
   Posted p;
   p.packet = packet;
-  p.msg = MSG{hwnd, message, wParam, lParam, g->clock, POINT{0, 0}};
+  p.msg = MSG{hwnd, message, wParam, lParam, static_cast<DWORD>(g->clock), POINT{0, 0}};
   p.input = true;
   p.hardware = true;
   p.keys = keys;
@@ -180,7 +180,7 @@ bool takeMessage(MSG* msg, HWND filter, UINT min, UINT max, bool remove, bool al
   }
   for (Timer& t : m.timers) {
     if (t.due > m.clock) continue;
-    const Posted p{MSG{t.hwnd, WM_TIMER, t.id, 0, m.clock, POINT{0, 0}}};
+    const Posted p{MSG{t.hwnd, WM_TIMER, t.id, 0, static_cast<DWORD>(m.clock), POINT{0, 0}}};
     if (!wanted(p)) continue;
     *msg = p.msg;
     if (remove) {
@@ -190,7 +190,7 @@ bool takeMessage(MSG* msg, HWND filter, UINT min, UINT max, bool remove, bool al
     return true;
   }
   if (allowQuit && m.quitPending) {
-    *msg = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(m.quitCode), 0, m.clock, POINT{0, 0}};
+    *msg = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(m.quitCode), 0, static_cast<DWORD>(m.clock), POINT{0, 0}};
     if (remove) m.quitPending = false;
     return true;
   }
@@ -214,7 +214,7 @@ bool translateMessage(const MSG* msg) {
                   t == WM_KEYDOWN ? static_cast<UINT>(WM_CHAR) : static_cast<UINT>(WM_SYSCHAR),
                   static_cast<WPARAM>(ch),
                   msg->lParam,
-                  g->clock,
+                  static_cast<DWORD>(g->clock),
                   POINT{0, 0}};
       if (!target || target->unicode) {
         p.wide = true;
@@ -316,7 +316,7 @@ BOOL getMessage(const char* name, bool wide, LPMSG msg, HWND hwnd, UINT filterMi
     if (m.idle.empty()) {
       // Nothing else will happen: the program sleeps until a timer falls due (one
       // that is due already was not for this call).
-      std::optional<DWORD> next;
+      std::optional<Clock> next;
       for (const Timer& t : m.timers) {
         if (t.due > m.clock && (!next || t.due < *next)) next = t.due;
       }

@@ -3,11 +3,12 @@
 //   it, and most calls that succeed leave it as it was.
 // - ExitProcess does not return; here it ends the simulated process and the
 //   driver returns its exit code, the test runner carries on.
-// - Sleep and GetTickCount share one millisecond clock that moves only when
-//   the program sleeps or the test moves it. Both go by the system timer's
-//   tick: a Sleep ends on the first tick at or after its time is up (so
-//   Sleep(10) lasts a whole tick when the tick is coarser), and GetTickCount
-//   moves a tick at a time.
+// - Sleep, GetTickCount and GetTickCount64 share one millisecond clock that
+//   moves only when the program sleeps or the test moves it. GetTickCount is
+//   its low 32 bits: it wraps to 0 after 2^32 ms (49.7 days); GetTickCount64
+//   does not wrap. All go by the system timer's tick: a Sleep ends on the
+//   first tick at or after its time is up (so Sleep(10) lasts a whole tick
+//   when the tick is coarser), and the tick counts move a tick at a time.
 // - GetModuleHandleA(NULL) is the program's own module; other names fail with
 //   ERROR_MOD_NOT_FOUND.
 // - MulDiv(a, b, c) is a * b / c worked out in 64 bits and rounded to the
@@ -62,12 +63,18 @@ void WINAPI Sleep(DWORD milliseconds) {
   log("Sleep", {static_cast<intptr_t>(milliseconds)});
   Machine& m = M();
   if (milliseconds == 0) return;  // gives up the rest of the time slice only
-  const DWORD due = m.clock + milliseconds;
+  const Clock due = m.clock + milliseconds;
   m.clock = due + (m.timerTick - due % m.timerTick) % m.timerTick;
 }
 
 DWORD WINAPI GetTickCount() {
   log("GetTickCount", {});
+  Machine& m = M();
+  return static_cast<DWORD>(m.clock - m.clock % m.timerTick);
+}
+
+ULONGLONG WINAPI GetTickCount64() {
+  log("GetTickCount64", {});
   Machine& m = M();
   return m.clock - m.clock % m.timerTick;
 }

@@ -1,6 +1,7 @@
 // Presses faster than the application in front reads its pastes. That application
 // reads the clipboard once per Ctrl+V, when its thread gets to the V, which is
 // after Vantrel has handled every press already waiting in its queue.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -208,6 +209,45 @@ INSTANTIATE_TEST_SUITE_P(Race, NeverReadsTest,
                          ::testing::Values(NeverReadsCase{"FineTimer", 1},
                                            // Windows' default resolution.
                                            NeverReadsCase{"CoarseTimer", 16}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The press before was made weeks ago, with GetTickCount about to go round
+// then: the count of its end lies more than 2^31 ms back, or past the wrap.
+struct LongGapCase {
+  const char* name;
+  std::uint64_t gapMs;
+};
+
+void PrintTo(const LongGapCase& c, std::ostream* os) { *os << c.name; }
+
+class LongGapTest : public RaceTest, public ::testing::WithParamInterface<LongGapCase> {};
+
+TEST_P(LongGapTest, TheNextPressPastesInTheWindowInFront) {
+  constexpr std::uint64_t kWrap = std::uint64_t{1} << 32;
+  const HWND later = desk.otherProgramWindow("Mail");
+  desk.onIdle([&] { desk.advance(kWrap - desk.now() - 2000); });
+  PressInOneBurst({VK_F1});
+  desk.onIdle([&] {
+    desk.advance(GetParam().gapMs);
+    desk.activate(later);
+    desk.press(VK_F2);
+  });
+  ThenClose([&] {
+    EXPECT_EQ(desk.pastesOfOtherProgram(), (Pastes{"one", "two"}));
+    EXPECT_TRUE(desk.beeps().empty());
+  });
+  EXPECT_EQ(Run(), 0);
+}
+
+constexpr std::uint64_t kDayMs = 24 * 60 * 60 * 1000;
+
+INSTANTIATE_TEST_SUITE_P(Race, LongGapTest,
+                         ::testing::Values(LongGapCase{"TwentyFiveDays", 25 * kDayMs},
+                                           LongGapCase{"FortyNinePointSevenDays", 497 * kDayMs / 10},
+                                           LongGapCase{"FortyNinePointSevenDaysAndASecond",
+                                                       497 * kDayMs / 10 + 1000},
+                                           // The count has come round to where it was.
+                                           LongGapCase{"ExactlyTheWrap", std::uint64_t{1} << 32}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RaceTest, AnotherProgramsCopyEndsThePromiseAndTheWait) {
