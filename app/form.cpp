@@ -97,9 +97,11 @@ constexpr DWORD kMainStyle = WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU | WS_MINI
 constexpr DWORD kEditStyle =
     WS_CHILD | WS_CLIPSIBLINGS | ES_WANTRETURN | ES_AUTOVSCROLL | ES_MULTILINE;
 constexpr DWORD kLabelStyle = WS_CHILD | WS_CLIPSIBLINGS;
+// A box's key name for screen readers: a static text control that is never
+// shown and takes no part in the Tab order.
+constexpr DWORD kKeyNameStyle = WS_CHILD;
+constexpr int kKeyNameIdOffset = 1;  // the key name of box 110 is 111
 constexpr UINT kZOrderOnly = SWP_NOACTIVATE | SWP_NOMOVE | SWP_NOSIZE;
-constexpr COLORREF kBlack = 0x000000;
-constexpr COLORREF kWhite = 0xFFFFFF;
 constexpr UINT kLabelTextFormat = DT_NOCLIP | DT_WORDBREAK | DT_VCENTER;
 static_assert(kMainStyle == 0x02CA0000 && kEditStyle == 0x44001044 && kLabelStyle == 0x44000000);
 static_assert(kLabelTextFormat == 0x0114);
@@ -235,7 +237,9 @@ void PaintLabel(HWND hwnd) {
   if (length <= 0) return;
   HGDIOBJ previousFont = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
   SetBkMode(dc, TRANSPARENT);
-  SetTextColor(dc, kBlack);
+  // The system's colour for text on a button face, as the face is the
+  // background: readable in every colour scheme, black in the default one.
+  SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
   const Scale scale(DpiOf(dc));
   const Control* label = FindControlByWindow(hwnd);
   const ControlDescription* description = label ? DescriptionOf(label->number) : nullptr;
@@ -249,13 +253,36 @@ void PaintLabel(HWND hwnd) {
   SelectObject(dc, previousFont);
 }
 
-// A text box asks its parent for its colours before it draws.
+// A text box's background brush, made in the system's window colour of now.
+void MakeBoxBrush(Control& box) {
+  if (box.brush) DeleteObject(box.brush);
+  box.brush = CreateSolidBrush(GetSysColor(COLOR_WINDOW));
+}
+
+// A text box asks its parent for its colours before it draws: the system's
+// window colours (black on white in the default scheme).
 LRESULT EditColours(HDC dc, HWND box) {
   Control* control = FindControlByWindow(box);
-  if (!control || control->kind != ControlKind::EditBox) return 0;
-  SetTextColor(dc, kBlack);
-  SetBkColor(dc, kWhite);
+  if (!control || control->kind != ControlKind::EditBox || !control->brush) return 0;
+  SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+  SetBkColor(dc, GetSysColor(COLOR_WINDOW));
   return reinterpret_cast<LRESULT>(control->brush);
+}
+
+// The system's colours changed (another scheme, high contrast on or off): the
+// boxes' brushes are made again in the new window colour and everything is
+// drawn again. The window's background and the labels look their colours up on
+// every paint.
+void FollowSystemColours(HWND main) {
+  LoadedForm* form = nullptr;
+  if (!FindControlByWindow(main, &form)) return;
+  for (std::size_t i = 0; i < form->controlCount; ++i) {
+    Control& control = form->controls[i];
+    if (control.kind == ControlKind::EditBox) MakeBoxBrush(control);
+  }
+  for (std::size_t i = 0; i < form->controlCount; ++i) {
+    if (form->controls[i].hwnd) InvalidateRect(form->controls[i].hwnd, nullptr, TRUE);
+  }
 }
 
 LRESULT CALLBACK MainWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -268,6 +295,11 @@ LRESULT CALLBACK MainWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
       if (brush) return brush;
       break;
     }
+    case WM_SYSCOLORCHANGE:
+    case WM_SETTINGCHANGE:
+    case WM_THEMECHANGED:
+      FollowSystemColours(hwnd);
+      break;
     case WM_ACTIVATE:
       RememberFocusOnDeactivation(hwnd, wParam);
       break;
@@ -362,7 +394,7 @@ constexpr WCHAR kEditClass[] = {'E', 'D', 'I', 'T', '\0'};
 
 HWND CreateTextBox(const ControlDescription& box, const Scale& scale, HWND parent, int id,
                    HINSTANCE instance, Control& entry) {
-  entry.brush = CreateSolidBrush(kWhite);
+  MakeBoxBrush(entry);
   DWORD style = kEditStyle | (box.tabStop ? WS_TABSTOP : 0);
   // The first text, as the "A" call would take it: in the ANSI code page.
   const WideText text(box.text, CP_ACP);
@@ -387,6 +419,24 @@ HWND CreateLabel(const ControlDescription& label, const Scale& scale, HWND paren
   return CreateWindowExA(0, kLabelClass, label.text, kLabelStyle, scale(label.left),
                          scale(label.top), scale(label.width), scale(label.height), parent,
                          reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, nullptr);
+}
+
+HICON LoadIconOfSize(HINSTANCE instance, int widthMetric, int heightMetric) {
+  return static_cast<HICON>(LoadImageA(instance, "DEFAULT_ICON", IMAGE_ICON,
+                                       GetSystemMetrics(widthMetric),
+                                       GetSystemMetrics(heightMetric), 0));
+}
+
+// A screen reader names an edit control after the static text control just
+// above it in Z order, shown or not (on Windows the search for one ends at a
+// control with WS_TABSTOP or WS_GROUP, such as the next box). The key names the
+// labels draw are no such controls, so each box gets one of its own: never
+// shown, without a place of its own, stacked right above its box.
+HWND CreateKeyName(const ControlDescription& box, const char* key, const Scale& scale, HWND parent,
+                   int id, HINSTANCE instance) {
+  return CreateWindowExA(0, "STATIC", key, kKeyNameStyle, scale(box.left), scale(box.top), 0, 0,
+                         parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance,
+                         nullptr);
 }
 
 }  // namespace
@@ -438,8 +488,10 @@ HWND BuildMainWindow(const FormDescription& form) {
     MoveWindow(main, x, y, width, height, TRUE);
   }
   // The window is built once per process and keeps its icons for the rest of it.
-  HICON bigIcon = static_cast<HICON>(LoadImageA(instance, "DEFAULT_ICON", IMAGE_ICON, 32, 32, 0));
-  HICON smallIcon = static_cast<HICON>(LoadImageA(instance, "DEFAULT_ICON", IMAGE_ICON, 16, 16, 0));
+  // They are loaded at the sizes the system uses at its DPI (32 and 16 at 96
+  // DPI, 48 and 24 at 144), each drawn for its size in the icon resource.
+  HICON bigIcon = LoadIconOfSize(instance, SM_CXICON, SM_CYICON);
+  HICON smallIcon = LoadIconOfSize(instance, SM_CXSMICON, SM_CYSMICON);
   SendMessageA(main, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon));
   SendMessageA(main, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon));
   SetFont(main);
@@ -460,13 +512,29 @@ HWND BuildMainWindow(const FormDescription& form) {
     if (!child) return nullptr;
     entry->hwnd = child;
   }
+  // Then the boxes' key names, in the same order, each with the identifier
+  // after its box's. (The registry took every control, so there are at most
+  // kMaxControls.)
+  HWND keyNames[kMaxControls] = {};
+  for (std::size_t n = 0; n < form.controlCount; ++n) {
+    const std::size_t i = form.controlCount - 1 - n;
+    const char* key = KeyOfBox(form.controls[i].number);
+    if (!key) continue;
+    const int id = kFirstChildId + kChildIdStep * static_cast<int>(n) + kKeyNameIdOffset;
+    keyNames[i] = CreateKeyName(form.controls[i], key, scale, main, id, instance);
+    if (!keyNames[i]) return nullptr;
+  }
 
-  // Stack the children in form order: the first on top, each next one below it.
+  // Stack the children in form order: the first on top, each next one below it,
+  // a box's key name right above the box.
   HWND above = HWND_TOP;
   for (std::size_t i = 0; i < form.controlCount; ++i) {
     HWND child = FindControl(*loaded, form.controls[i].number)->hwnd;
-    SetWindowPos(child, above, 0, 0, 0, 0, kZOrderOnly);
-    above = child;
+    for (HWND next : {keyNames[i], child}) {
+      if (!next) continue;
+      SetWindowPos(next, above, 0, 0, 0, 0, kZOrderOnly);
+      above = next;
+    }
   }
   VANTREL_MARK("controls");
   return main;

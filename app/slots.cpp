@@ -77,6 +77,13 @@ bool PasteInto(PasteState& paste, HWND pressedIn, ControlNumber box, Tick presse
 
 std::int32_t SlotHotkey(int index) { return g_hotkeys[index]; }
 
+const char* KeyOfBox(ControlNumber box) {
+  for (const Slot& slot : kSlots) {
+    if (slot.textBox == box) return slot.key;
+  }
+  return nullptr;
+}
+
 void SlotHotkeySetup(EventRecord& /*record*/) {
   // Topmost before any key is tried, so the window is topmost whatever the keys do.
   SetAlwaysOnTop(kMainForm, kMainWindow, true);

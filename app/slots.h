@@ -65,6 +65,10 @@ inline constexpr int kSlotCount = 10;
 // The hotkey identifier the slot holds: 0 until registered, 0 when refused.
 std::int32_t SlotHotkey(int index);
 
+// The key ("F1".."F10") that pastes a text box's text; null for a control that
+// is no slot's box.
+const char* KeyOfBox(ControlNumber box);
+
 // Created-event handler of the main window.
 void SlotHotkeySetup(EventRecord& record);
 // Feedback-event handler of 标签1: args[0] is the hotkey identifier.

@@ -92,6 +92,9 @@ def _die_with_parent():
         pass
 
 
+MAIN_CLASS = "VantrelWindow"
+
+
 def _decode_window(w):
     w["class"] = bytes.fromhex(w["class"]).decode("latin-1")
     w["title"] = bytes.fromhex(w["title"])
@@ -101,6 +104,13 @@ def _decode_window(w):
         c["text"] = bytes.fromhex(c["text"])
         c["text_w"] = bytes.fromhex(c["text_w"]).decode("utf-16-le")
         c["shown"] = bool(c["style"] & WS_VISIBLE)  # its own flag, whatever the parent's
+    if w["class"] == MAIN_CLASS:
+        # The main window's children in Z order are the form's twelve controls
+        # and, right above each box, its key name: a hidden Static control
+        # screen readers name the box by. "children" are the twelve.
+        w["all_children"] = w["children"]
+        w["key_names"] = [c for c in w["children"] if c["class"].lower() == "static"]
+        w["children"] = [c for c in w["children"] if c["class"].lower() != "static"]
     return w
 
 

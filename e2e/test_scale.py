@@ -79,6 +79,14 @@ class AtScale:
         left, top, right, bottom = self.main["client"]
         return right - left, bottom - top
 
+    def test_icons_have_the_systems_sizes_for_the_dpi(self):
+        # 32 and 16 pixels at 96 DPI, each drawn for its size in the icon file
+        # (the 40-pixel one and larger are PNG images there).
+        icon = self.desk.icon_property(self.desk.x_window("Vantrel", self.proc))
+        sizes = harness.icon_sizes(icon)
+        for size in (scaled(32, self.dpi), scaled(16, self.dpi)):
+            self.assertIn((size, size), sizes)
+
     def test_client_area_is_the_96_dpi_one_scaled(self):
         left, top, right, bottom = self.main["rect"]
         width, height = self.desk.size

@@ -7,6 +7,8 @@ import harness
 from harness import colorref_rgb
 
 WS_CLIPSIBLINGS = 0x04000000
+WS_GROUP = 0x00020000
+WS_TABSTOP = 0x00010000
 WS_EX_TOPMOST = 0x00000008
 WS_EX_WINDOWEDGE = 0x00000100
 WS_EX_CLIENTEDGE = 0x00000200
@@ -57,6 +59,20 @@ class MainWindow(harness.DesktopTest):
         self.assertEqual(self.seen.screen, (1024, 768))
         self.assertEqual(self.main["rect"], [327, 186, 327 + 370, 186 + 395])
         self.assertEqual(self.main["title"], b"Vantrel")
+
+    def test_each_box_has_a_hidden_key_name_right_above_it(self):
+        order = self.main["all_children"]
+        for key, cid in harness.SLOT_BOXES.items():
+            with self.subTest(key=key):
+                at = [c["id"] for c in order].index(cid)
+                self.assertGreater(at, 0)
+                name = order[at - 1]
+                self.assertEqual(name["class"].lower(), "static")
+                self.assertEqual(name["text"], key.encode())
+                self.assertEqual(name["id"], cid + 1)
+                self.assertFalse(name["shown"])
+                self.assertEqual(name["style"] & (WS_TABSTOP | WS_GROUP), 0)
+        self.assertEqual(len(self.main["key_names"]), 10)
 
     def test_styles(self):
         # The system adds WS_CLIPSIBLINGS and WS_EX_WINDOWEDGE to every captioned

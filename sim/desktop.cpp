@@ -63,6 +63,7 @@ Desktop::Desktop(Options options) {
   resetCookies();
   initGdi();
   addBuiltinClass("EDIT", &editProc, WindowKind::Edit, CS_DBLCLKS | CS_PARENTDC);
+  addBuiltinClass("Static", &staticProc, WindowKind::Plain, CS_DBLCLKS | CS_PARENTDC);
 }
 
 Desktop::~Desktop() {
@@ -291,6 +292,15 @@ void Desktop::close(HWND h) {
 void Desktop::setSysColor(int index, COLORREF color) {
   if (index < 0 || index >= 31) throw std::logic_error("setSysColor: no such colour");
   machine().sysColors[static_cast<std::size_t>(index)] = color;
+}
+
+void Desktop::changeSysColors(std::initializer_list<std::pair<int, COLORREF>> colors) {
+  for (const auto& [index, color] : colors) setSysColor(index, color);
+  // As SetSysColors does: every top-level window is told, the program's among them.
+  const std::vector<HWND> windows = machine().zOrder;
+  for (HWND h : windows) {
+    if (Window* w = live(h); w && w->ours) send(h, WM_SYSCOLORCHANGE, 0, 0);
+  }
 }
 
 const std::vector<Delivery>& Desktop::deliveries() const { return machine().deliveries; }

@@ -16,6 +16,11 @@
 
 namespace sim {
 
+// Accessible roles (ROLE_SYSTEM_*) a screen reader gets.
+inline constexpr long kRoleClient = 10;
+inline constexpr long kRoleStaticText = 41;
+inline constexpr long kRoleText = 42;
+
 struct Options {
   int screenWidth = 1024;
   int screenHeight = 768;
@@ -198,6 +203,14 @@ class Desktop {
     int cy;
   };
   std::optional<IconInfo> iconInfo(HICON) const;  // what LoadImageA loaded
+  // What a screen reader in another process reads of a window through the
+  // system's default accessible object: its role (kRole*) and name (the rules:
+  // sim/accessibility.cpp; Options::wine picks Wine's).
+  struct Accessible {
+    long role;
+    std::string name;
+  };
+  Accessible accessible(HWND) const;
   HFONT font(HWND edit) const;                    // an edit's WM_SETFONT font
   std::pair<DWORD, DWORD> selection(HWND edit) const;
   DWORD textLimit(HWND edit) const;
@@ -211,7 +224,10 @@ class Desktop {
   LRESULT send(HWND, UINT, WPARAM, LPARAM);   // like SendMessageA from another sender
   void post(HWND, UINT, WPARAM, LPARAM);
   void close(HWND);  // the user clicks the close box: WM_SYSCOMMAND SC_CLOSE
-  void setSysColor(int index, COLORREF);
+  void setSysColor(int index, COLORREF);  // quietly, as before the program starts
+  // The user picks another colour scheme while the program runs: the colours
+  // change and every top-level window gets WM_SYSCOLORCHANGE.
+  void changeSysColors(std::initializer_list<std::pair<int, COLORREF>> colors);
   // every message delivered to a window procedure of the program, in order
   const std::vector<Delivery>& deliveries() const;
   void clearDeliveries();

@@ -12,6 +12,8 @@
 //   Windows documents only that a DPI-aware program gets the metrics of the
 //   system DPI; the program measures its frame (AdjustWindowRectEx) rather
 //   than relying on a rule for it.
+// - The icon sizes (SM_CXICON, SM_CXSMICON) are 32 and 16 at 96 DPI and scale
+//   the same way: 40 and 20 at 120 DPI, 48 and 24 at 144, 64 and 32 at 192.
 // - SetWindowPos sends WM_MOVE with the new client origin and WM_SIZE with the
 //   new client size when they change, and activates the window unless told
 //   SWP_NOACTIVATE.
@@ -319,12 +321,13 @@ int WINAPI GetSystemMetrics(int index) {
       return kClientEdge;
     case SM_CXICON:
     case SM_CYICON:
+      return scaleToSystemDpi(32);
     case SM_CXCURSOR:
     case SM_CYCURSOR:
       return 32;
     case SM_CXSMICON:
     case SM_CYSMICON:
-      return 16;
+      return scaleToSystemDpi(16);
     case SM_CXVSCROLL:
     case SM_CYHSCROLL:
       return 17;

@@ -366,6 +366,8 @@ void endProcessWindows();
 // edit control
 LRESULT CALLBACK editProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT CALLBACK otherProgramProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+// the built-in Static class (sim/accessibility.cpp)
+LRESULT CALLBACK staticProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
 // GDI
 void initGdi();

@@ -84,7 +84,7 @@ TEST_P(DisplayScaleTest, TheWindowIsWholeCentredAndItsClientAreaScaled) {
 TEST_P(DisplayScaleTest, EveryPlaceAndSizeIsScaledAndEveryBoxIsInside) {
   const ScaleRow row = GetParam();
   ThenClose([&] {
-    std::vector<HWND> children = desk.children(Main());
+    std::vector<HWND> children = Controls();
     ASSERT_EQ(children.size(), std::size(kPlacesAt96));
     const RECT client = desk.clientRect(Main());
     for (std::size_t i = 0; i < children.size(); ++i) {
@@ -141,6 +141,22 @@ TEST_P(DisplayScaleTest, EachKeyNameIsDrawnLevelWithItsBox) {
       }
       EXPECT_EQ(paint.objectsCreated, paint.objectsDeleted);
     }
+  });
+  EXPECT_EQ(Run(), 0);
+}
+
+TEST_P(DisplayScaleTest, IconsAreLoadedAtTheSystemsSizesForTheDpi) {
+  const ScaleRow row = GetParam();
+  ThenClose([&] {
+    // 32 and 16 at 96 DPI, scaled as the system scales them.
+    const auto big = desk.iconInfo(desk.icon(Main(), ICON_BIG));
+    const auto small = desk.iconInfo(desk.icon(Main(), ICON_SMALL));
+    ASSERT_TRUE(big && small);
+    EXPECT_EQ(big->cx, Scaled(32, row.dpi));
+    EXPECT_EQ(big->cy, Scaled(32, row.dpi));
+    EXPECT_EQ(small->cx, Scaled(16, row.dpi));
+    EXPECT_EQ(small->cy, Scaled(16, row.dpi));
+    EXPECT_EQ(big->resource, "DEFAULT_ICON");
   });
   EXPECT_EQ(Run(), 0);
 }

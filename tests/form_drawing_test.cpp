@@ -1,4 +1,5 @@
 // What the window and its labels draw, and the colours of the text boxes.
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -89,6 +90,86 @@ TEST_F(DrawingTest, TextBoxesAreBlackOnWhite) {
   });
   EXPECT_EQ(Run(), 0);
 }
+
+
+// Colours of a scheme like Windows' "High Contrast Black".
+constexpr COLORREF kHighFace = 0x000000, kHighText = 0xFFFFFF;
+constexpr COLORREF kHighWindow = 0x000000, kHighWindowText = 0xFFFFFF;
+
+void ExpectSchemeColours(sim::Desktop& desk, HWND label, HWND box, COLORREF face, COLORREF text,
+                         COLORREF window, COLORREF windowText) {
+  sim::PaintRecord labelPaint = desk.paint(label);
+  ASSERT_EQ(labelPaint.texts.size(), 1u);
+  EXPECT_EQ(labelPaint.texts[0].textColor, text);
+  ASSERT_EQ(labelPaint.fills.size(), 1u);
+  EXPECT_EQ(labelPaint.fills[0].color, face);
+  sim::PaintRecord boxPaint = desk.paint(box);
+  ASSERT_TRUE(boxPaint.ctlColorSent);
+  EXPECT_EQ(boxPaint.ctlBrushColor, window);
+  EXPECT_EQ(boxPaint.ctlBkColor, window);
+  EXPECT_EQ(boxPaint.ctlTextColor, windowText);
+}
+
+TEST_F(DrawingTest, AHighContrastSchemeAtStartIsFollowed) {
+  desk.setSysColor(COLOR_BTNFACE, kHighFace);
+  desk.setSysColor(COLOR_BTNTEXT, kHighText);
+  desk.setSysColor(COLOR_WINDOW, kHighWindow);
+  desk.setSysColor(COLOR_WINDOWTEXT, kHighWindowText);
+  ThenClose([&] {
+    for (int key : {1, 6}) {
+      SCOPED_TRACE(key);
+      ExpectSchemeColours(desk, Child(key == 1 ? kLabel1ChildId : kLabel2ChildId), Box(key),
+                          kHighFace, kHighText, kHighWindow, kHighWindowText);
+    }
+  });
+  EXPECT_EQ(Run(), 0);
+}
+
+// The messages that tell a window the system's colours may have changed.
+class SchemeChangeTest : public ProgramTest, public ::testing::WithParamInterface<UINT> {};
+
+TEST_P(SchemeChangeTest, BrushesAreMadeAgainAndEverythingIsDrawnAgain) {
+  ThenClose([&] {
+    ExpectSchemeColours(desk, Child(kLabel1ChildId), Box(3), GetSysColor(COLOR_BTNFACE), 0x000000,
+                        0xFFFFFF, 0x000000);
+    const int liveBefore = desk.liveGdiObjects();
+    desk.clearCalls();
+    if (GetParam() == WM_SYSCOLORCHANGE) {
+      desk.changeSysColors({{COLOR_BTNFACE, kHighFace},
+                            {COLOR_BTNTEXT, kHighText},
+                            {COLOR_WINDOW, kHighWindow},
+                            {COLOR_WINDOWTEXT, kHighWindowText}});
+    } else {
+      desk.setSysColor(COLOR_BTNFACE, kHighFace);
+      desk.setSysColor(COLOR_BTNTEXT, kHighText);
+      desk.setSysColor(COLOR_WINDOW, kHighWindow);
+      desk.setSysColor(COLOR_WINDOWTEXT, kHighWindowText);
+      desk.send(Main(), GetParam(), 0, 0);
+    }
+    // The old brushes are gone, not leaked: as many objects as before.
+    EXPECT_EQ(desk.liveGdiObjects(), liveBefore);
+    EXPECT_EQ(desk.gdiFaults(), 0);
+    // The window and its twelve controls are to be drawn again.
+    std::vector<HWND> invalidated;
+    for (const sim::Call& call : desk.calls("InvalidateRect")) {
+      invalidated.push_back(reinterpret_cast<HWND>(call.args[0]));
+    }
+    std::vector<HWND> expected = Controls();
+    expected.push_back(Main());
+    for (HWND hwnd : expected) {
+      EXPECT_NE(std::find(invalidated.begin(), invalidated.end(), hwnd), invalidated.end());
+    }
+    for (int key = 1; key <= 10; ++key) {
+      SCOPED_TRACE(key);
+      ExpectSchemeColours(desk, Child(key <= 5 ? kLabel1ChildId : kLabel2ChildId), Box(key),
+                          kHighFace, kHighText, kHighWindow, kHighWindowText);
+    }
+  });
+  EXPECT_EQ(Run(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Messages, SchemeChangeTest,
+                         ::testing::Values(WM_SYSCOLORCHANGE, WM_SETTINGCHANGE, WM_THEMECHANGED));
 
 }  // namespace
 }  // namespace vantrel::testing

@@ -42,6 +42,17 @@ class ProgramTest : public ::testing::Test {
   HWND Child(int id) const { return desk.child(Main(), id); }
   HWND Box(int key) const { return Child(kSlotBoxChildIds[key - 1]); }  // key 1..10
 
+  // The form's twelve controls in Z order, top first: the main window's children
+  // without the boxes' key names (the hidden static controls screen readers
+  // name the boxes by).
+  std::vector<HWND> Controls() const {
+    std::vector<HWND> controls;
+    for (HWND child : desk.children(Main())) {
+      if (desk.className(child) != "Static") controls.push_back(child);
+    }
+    return controls;
+  }
+
   // Closes the main window at the next idle moment, after `then` has run.
   template <typename Step>
   void ThenClose(Step then) {

@@ -82,7 +82,7 @@ constexpr ChildExpectation kChildren[] = {
 TEST_F(StartupTest, TwelveChildrenInFormOrderWithTheirPlacesStylesAndIdentifiers) {
   ThenClose([&] {
     HWND main = Main();
-    std::vector<HWND> children = desk.children(main);
+    std::vector<HWND> children = Controls();
     ASSERT_EQ(children.size(), std::size(kChildren));
     for (std::size_t i = 0; i < children.size(); ++i) {
       const ChildExpectation& want = kChildren[i];
@@ -120,9 +120,13 @@ TEST_F(StartupTest, TwelveChildrenInFormOrderWithTheirPlacesStylesAndIdentifiers
 TEST_F(StartupTest, ChildrenAreCreatedInReverseFormOrderWithRisingIdentifiers) {
   ThenClose([&] {
     std::vector<HWND> created = desk.createdWindows();
-    ASSERT_EQ(created.size(), 13u);
+    ASSERT_EQ(created.size(), 23u);
     EXPECT_EQ(created[0], Main());
     for (int n = 0; n < 12; ++n) EXPECT_EQ(GetDlgCtrlID(created[n + 1]), 100 + 10 * n);
+    // Then the boxes' key names, in the same order, each numbered after its box.
+    std::vector<int> keyNameIds;
+    for (std::size_t n = 13; n < created.size(); ++n) keyNameIds.push_back(GetDlgCtrlID(created[n]));
+    EXPECT_EQ(keyNameIds, (std::vector<int>{111, 121, 131, 141, 151, 171, 181, 191, 201, 211}));
   });
   EXPECT_EQ(Run(), 0);
 }
@@ -150,9 +154,10 @@ TEST_F(StartupTest, ChildrenShowBeforeTheCreatedEventAndTheWindowOnlyAfterIt) {
         if (mainShown < 0) mainShown = i;
       }
     }
-    // In creation order, every child, before the created event's handler ran.
+    // In creation order, each of the twelve controls, before the created event's
+    // handler ran; the boxes' key names never.
     std::vector<HWND> created = desk.createdWindows();
-    EXPECT_EQ(shownChildren, std::vector<HWND>(created.begin() + 1, created.end()));
+    EXPECT_EQ(shownChildren, std::vector<HWND>(created.begin() + 1, created.begin() + 13));
     ASSERT_GE(topmost, 0);
     ASSERT_GE(firstRegistration, 0);
     EXPECT_LT(topmost, firstRegistration);
@@ -245,7 +250,7 @@ TEST_P(FatalStartupTest, FailedCreationShowsTheErrorBoxAndExitsWithMinusOne) {
 }
 
 // 1: the main window; 2: the first child (标签1); 3: a text box; 13: the last child.
-INSTANTIATE_TEST_SUITE_P(WhichCreation, FatalStartupTest, ::testing::Values(1, 2, 3, 13));
+INSTANTIATE_TEST_SUITE_P(WhichCreation, FatalStartupTest, ::testing::Values(1, 2, 3, 13, 14, 23));
 
 }  // namespace
 }  // namespace vantrel::testing

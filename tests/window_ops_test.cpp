@@ -85,9 +85,9 @@ TEST_F(WindowOpsTest, HidingABoxMovesNothingElse) {
   ThenClose([&] {
     HWND box = Box(3);
     SetFocus(Box(4));
-    RECT before[12];
     std::vector<HWND> children = desk.children(Main());
-    for (std::size_t i = 0; i < children.size(); ++i) before[i] = desk.windowRect(children[i]);
+    std::vector<RECT> before;
+    for (HWND child : children) before.push_back(desk.windowRect(child));
     SetVisible(kMainForm, kEdit3, false);
     SetVisible(kMainForm, kEdit3, false);
     EXPECT_FALSE(desk.visible(box));
