@@ -34,6 +34,11 @@ if(VANTREL_E2E)
   include(${CMAKE_SOURCE_DIR}/e2e/tests.cmake OPTIONAL)
 endif()
 
+# The icon file: every size in its format, and what resources/make_icon.py draws.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+add_test(NAME icon.file COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/resources/test_icon.py)
+set_tests_properties(icon.file PROPERTIES LABELS host TIMEOUT 300)
+
 # Benchmarks (bench preset only, so that the tests' build stays as it is).
 option(VANTREL_BENCH "Build the host benchmark" OFF)
 if(VANTREL_BENCH)

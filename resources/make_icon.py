@@ -7,23 +7,27 @@ down with one key.
 
 Only the standard library is used, so the icon can be rebuilt anywhere:
 
-    python3 resources/make_icon.py
+    python3 resources/make_icon.py [OUTPUT]
 
-The file holds one 48 x 48 image, 32 bits per pixel with alpha, stored as a
-DIB (BITMAPINFOHEADER, bottom-up BGRA rows followed by the 1-bit AND mask).
-Windows scales it down for the 32 and 16 pixel sizes. Edges are antialiased
-by sampling every pixel on a regular grid; the output is byte-for-byte
-deterministic.
+The file holds one image for each size Windows asks for: 16, 20, 24 and 32
+pixels (the small and large icons at 100 % and 125 %, the small at 150 %) as
+DIBs (BITMAPINFOHEADER, 32 bits per pixel, bottom-up BGRA rows followed by the
+1-bit AND mask), and 40, 48, 64 and 256 pixels as PNG images (straight RGBA),
+which Windows reads from Vista on and which keep the file small. Each size is
+drawn for its pixel grid, not scaled from another: rims, text lines and the
+arrow are whole pixels wide and sit on pixel edges, and the small sizes leave
+out what they cannot show (the clip's peg hole, some text lines). Edges are
+antialiased by sampling every pixel on a regular grid; the output is
+byte-for-byte deterministic.
 """
 
 import os
 import struct
+import sys
+import zlib
 
-SIZE = 48
-SAMPLES = 8  # per axis, so 64 coverage samples per pixel
 
-
-# --- shapes: each is a predicate inside(x, y) in pixel units, 0..SIZE -------
+# --- shapes: each is a predicate inside(x, y) in pixel units ----------------
 
 def rounded_rect(x0, y0, x1, y1, r):
     def inside(x, y):
@@ -46,6 +50,18 @@ def capsule(xa, ya, xb, yb, r):
         t = min(max(t, 0.0), 1.0)
         dx, dy = x - (xa + t * vx), y - (ya + t * vy)
         return dx * dx + dy * dy <= r * r
+    return inside
+
+
+def triangle(ax, ay, bx, by, cx, cy):
+    def side(px, py, qx, qy, x, y):
+        return (qx - px) * (y - py) - (qy - py) * (x - px)
+
+    def inside(x, y):
+        d1 = side(ax, ay, bx, by, x, y)
+        d2 = side(bx, by, cx, cy, x, y)
+        d3 = side(cx, cy, ax, ay, x, y)
+        return not ((d1 < 0 or d2 < 0 or d3 < 0) and (d1 > 0 or d2 > 0 or d3 > 0))
     return inside
 
 
@@ -82,52 +98,133 @@ KEY_SIDE = rgb("C8581A")
 KEY_TOP = rgb("F08A3C")
 KEY_MARK = rgb("FFFFFF")
 
+SIZES = (16, 20, 24, 32, 40, 48, 64, 256)
+PNG_FROM = 40  # this size and larger are stored as PNG
 
-def build_layers():
+
+class Grid:
+    """The design is laid out on a 48-unit square; a Grid puts it on the
+    pixels of one size: places land on whole pixels, strokes are whole
+    pixels wide (at least one)."""
+
+    def __init__(self, size):
+        self.size = size
+        self.unit = size / 48.0
+
+    def at(self, v):
+        return float(round(v * self.unit))
+
+    def width(self, v):
+        return float(max(1, round(v * self.unit)))
+
+    def radius(self, v):
+        return max(0.5, v * self.unit)
+
+
+def build_layers(size):
+    g = Grid(size)
+    small = size <= 24
     layers = []
 
     # Clipboard: a dark rim around a blue board.
-    layers.append((rounded_rect(5, 4, 39, 46, 5.0), BOARD_EDGE))
-    layers.append((rounded_rect(6.2, 5.2, 37.8, 44.8, 3.9), BOARD))
+    bx0, by0, bx1, by1 = g.at(5), g.at(4), g.at(39), g.at(46)
+    rim = g.width(1.2)
+    layers.append((rounded_rect(bx0, by0, bx1, by1, g.radius(5.0)), BOARD_EDGE))
+    layers.append((rounded_rect(bx0 + rim, by0 + rim, bx1 - rim, by1 - rim, g.radius(3.9)), BOARD))
 
-    # Sheet of paper with a thin shaded lower edge.
-    layers.append((rounded_rect(10, 10, 34.5, 42, 1.6), PAPER_SHADE))
-    layers.append((rounded_rect(10, 10, 34.5, 41, 1.6), PAPER))
+    # Sheet of paper with a shaded lower edge.
+    px0, py0, px1, py1 = g.at(10), g.at(10), g.at(34.5), g.at(42)
+    shade = g.width(1.0)
+    layers.append((rounded_rect(px0, py0, px1, py1, g.radius(1.6)), PAPER_SHADE))
+    layers.append((rounded_rect(px0, py0, px1, py1 - shade, g.radius(1.6)), PAPER))
 
-    # Stack of text lines of varied length.
-    lines = [(16.5, 30.5, INK), (20.5, 27.0, INK_LIGHT), (24.5, 29.5, INK),
-             (28.5, 24.0, INK_LIGHT), (32.5, 28.0, INK), (36.5, 21.0, INK_LIGHT)]
-    for y, x_end, colour in lines:
-        layers.append((capsule(14.0, y, x_end, y, 1.15), colour))
+    # Text lines of varied length, one pixel row or more each, evenly spaced
+    # between the clip and the key cap; fewer where the pixels are few.
+    lines = [(30.5, INK), (27.0, INK_LIGHT), (29.5, INK), (24.0, INK_LIGHT), (28.0, INK),
+             (21.0, INK_LIGHT)]
+    count = 2 if size <= 16 else 3 if size <= 24 else 4 if size <= 32 else 6
+    thick = g.width(2.3)
+    first, last = g.at(16.5 if not small else 17.5), g.at(36.5)
+    step = max(thick + 1, round((last - first) / max(1, count - 1)))
+    for i, (x_end, colour) in enumerate(lines[:count]):
+        top = first + i * step - thick / 2
+        top = float(round(top))
+        if small:
+            # Square ends: a round cap of a pixel or two is only a blur.
+            layers.append((rounded_rect(g.at(14.0), top, g.at(x_end), top + thick, 0.0), colour))
+        else:
+            y = top + thick / 2
+            layers.append((capsule(g.at(14.0) + thick / 2, y, g.at(x_end) - thick / 2, y,
+                                   thick / 2), colour))
 
-    # Clip across the top edge, with a hole for the board's peg.
-    clip_outer = rounded_rect(14, 1.5, 30.5, 12, 2.6)
-    clip_inner = rounded_rect(15.2, 2.7, 29.3, 10.8, 1.6)
-    clip_hole = rounded_rect(19.6, 4.2, 24.9, 7.0, 1.4)
-    layers.append((minus(clip_outer, clip_hole), CLIP_EDGE))
-    layers.append((minus(clip_inner, clip_hole), CLIP))
-    layers.append((rounded_rect(15.8, 8.2, 28.7, 9.6, 0.7), CLIP_SHINE))
+    # Clip across the top edge; from 32 pixels up with a hole for the board's peg.
+    cx0, cy0, cx1, cy1 = g.at(14), g.at(1.5), g.at(30.5), g.at(12)
+    crim = g.width(1.2)
+    clip_outer = rounded_rect(cx0, cy0, cx1, cy1, g.radius(2.6))
+    clip_inner = rounded_rect(cx0 + crim, cy0 + crim, cx1 - crim, cy1 - crim, g.radius(1.6))
+    if size >= 32:
+        hole = rounded_rect(g.at(19.6), g.at(4.2), g.at(24.9), g.at(7.0), g.radius(1.4))
+        clip_outer, clip_inner = minus(clip_outer, hole), minus(clip_inner, hole)
+    layers.append((clip_outer, CLIP_EDGE))
+    layers.append((clip_inner, CLIP))
+    if not small:
+        shine = g.width(1.4)
+        layers.append((rounded_rect(cx0 + crim + g.at(0.6), cy1 - crim - shine - g.at(0.6),
+                                    cx1 - crim - g.at(0.6), cy1 - crim - g.at(0.6), 0.7 * g.unit),
+                       CLIP_SHINE))
 
-    # Key cap in the lower right corner, with a downward arrow: paste.
-    layers.append((rounded_rect(27, 27, 46.5, 46.5, 4.2), KEY_EDGE))
-    layers.append((rounded_rect(28.2, 28.2, 45.3, 45.3, 3.2), KEY_SIDE))
-    layers.append((rounded_rect(29.4, 28.8, 44.1, 42.6, 2.6), KEY_TOP))
-    arrow = union(capsule(36.75, 31.4, 36.75, 39.0, 1.5),
-                  capsule(32.8, 35.3, 36.75, 39.3, 1.5),
-                  capsule(40.7, 35.3, 36.75, 39.3, 1.5))
+    # Key cap in the lower right corner, with a downward arrow: paste. The small
+    # sizes give it more of the square, so that the arrow can still be seen.
+    k0 = g.at(22 if size <= 16 else 25 if small else 27)
+    k1 = g.at(47 if small else 46.5)
+    krim = g.width(1.2)
+    layers.append((rounded_rect(k0, k0, k1, k1, g.radius(4.2)), KEY_EDGE))
+    layers.append((rounded_rect(k0 + krim, k0 + krim, k1 - krim, k1 - krim, g.radius(3.2)),
+                   KEY_SIDE))
+    top_bottom = k1 - krim - g.width(2.7 if not small else 1.2)
+    layers.append((rounded_rect(k0 + 2 * krim, k0 + krim + (0 if small else g.at(0.6)),
+                                k1 - 2 * krim, top_bottom, g.radius(2.6)), KEY_TOP))
+    if size <= 32:
+        # A pixel-drawn arrow: a straight stem and a solid head as wide as the
+        # key's top, its sides at 45 degrees.
+        inner0, inner1 = k0 + 2 * krim, k1 - 2 * krim
+        mid = (inner0 + inner1) / 2.0
+        stem = float(max(1, round(size / 12)))
+        if (inner1 - inner0 - stem) % 2:
+            stem += 1
+        head_half = (inner1 - inner0) / 2.0
+        tip = top_bottom
+        head_top = tip - head_half
+        top = k0 + krim + 1.0
+        arrow = union(rounded_rect(mid - stem / 2, top, mid + stem / 2, head_top + 0.5, 0.0),
+                      triangle(mid - head_half, head_top, mid + head_half, head_top, mid, tip))
+        layers.append((arrow, KEY_MARK))
+        return layers
+    stroke = g.width(3.0)
+    mid = (k0 + k1) / 2.0
+    if stroke % 2:  # an odd stroke is centred on a pixel, an even one on an edge
+        mid = float(int(mid)) + 0.5
+    else:
+        mid = float(round(mid))
+    r = stroke / 2.0
+    head = (top_bottom - (k0 + 2 * krim)) * 0.42
+    tip = top_bottom - krim - r
+    arrow = union(capsule(mid, k0 + 2 * krim + r + g.at(0.5), mid, tip, r),
+                  capsule(mid - head, tip - head, mid, tip, r),
+                  capsule(mid + head, tip - head, mid, tip, r))
     layers.append((arrow, KEY_MARK))
-
     return layers
 
 
-def render():
-    """Return SIZE*SIZE (r, g, b, a) tuples, top row first."""
-    layers = list(reversed(build_layers()))  # front first: first hit wins
-    offsets = [(i + 0.5) / SAMPLES for i in range(SAMPLES)]
-    total = SAMPLES * SAMPLES
+def render(size):
+    """Return size*size (r, g, b, a) tuples, top row first."""
+    layers = list(reversed(build_layers(size)))  # front first: first hit wins
+    samples = 8 if size <= 64 else 4
+    offsets = [(i + 0.5) / samples for i in range(samples)]
+    total = samples * samples
     pixels = []
-    for py in range(SIZE):
-        for px in range(SIZE):
+    for py in range(size):
+        for px in range(size):
             r = g = b = hits = 0
             for oy in offsets:
                 y = py + oy
@@ -150,40 +247,92 @@ def render():
     return pixels
 
 
-def ico_bytes(pixels):
+def dib_bytes(size, pixels):
     # Colour rows, bottom-up, BGRA.
     xor = bytearray()
-    for row in range(SIZE - 1, -1, -1):
-        for r, g, b, a in pixels[row * SIZE:(row + 1) * SIZE]:
+    for row in range(size - 1, -1, -1):
+        for r, g, b, a in pixels[row * size:(row + 1) * size]:
             xor += bytes((b, g, r, a))
 
     # AND mask, bottom-up, 1 = transparent; rows padded to 32 bits. Only used
     # where alpha is not honoured, so half coverage decides.
-    stride = ((SIZE + 31) // 32) * 4
+    stride = ((size + 31) // 32) * 4
     mask = bytearray()
-    for row in range(SIZE - 1, -1, -1):
+    for row in range(size - 1, -1, -1):
         line = bytearray(stride)
-        for col in range(SIZE):
-            if pixels[row * SIZE + col][3] < 128:
+        for col in range(size):
+            if pixels[row * size + col][3] < 128:
                 line[col // 8] |= 0x80 >> (col % 8)
         mask += line
 
-    header = struct.pack("<IiiHHIIiiII", 40, SIZE, SIZE * 2, 1, 32, 0,
+    header = struct.pack("<IiiHHIIiiII", 40, size, size * 2, 1, 32, 0,
                          len(xor) + len(mask), 0, 0, 0, 0)
-    image = header + bytes(xor) + bytes(mask)
+    return header + bytes(xor) + bytes(mask)
 
-    icon_dir = struct.pack("<HHH", 0, 1, 1)
-    entry = struct.pack("<BBBBHHII", SIZE % 256, SIZE % 256, 0, 0, 1, 32,
-                        len(image), 6 + 16)
-    return icon_dir + entry + image
+
+def _paeth(a, b, c):
+    p = a + b - c
+    pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+    if pa <= pb and pa <= pc:
+        return a
+    return b if pb <= pc else c
+
+
+def png_bytes(size, pixels):
+    """An RGBA PNG; each row takes the filter that leaves the smallest sum."""
+    bpp = 4
+    raw = bytearray()
+    previous = bytes(size * bpp)
+    for row in range(size):
+        line = bytes(v for p in pixels[row * size:(row + 1) * size] for v in p)
+        candidates = []
+        for kind in range(5):
+            out = bytearray([kind])
+            for i, x in enumerate(line):
+                a = line[i - bpp] if i >= bpp else 0
+                b = previous[i]
+                c = previous[i - bpp] if i >= bpp else 0
+                predictor = (0, a, b, (a + b) // 2, _paeth(a, b, c))[kind]
+                out.append((x - predictor) & 0xFF)
+            candidates.append(out)
+        raw += min(candidates, key=lambda f: sum(v if v < 128 else 256 - v for v in f[1:]))
+        previous = line
+
+    def chunk(kind, data):
+        return (struct.pack(">I", len(data)) + kind + data +
+                struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF))
+
+    return (b"\x89PNG\r\n\x1a\n" +
+            chunk(b"IHDR", struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(bytes(raw), 9)) +
+            chunk(b"IEND", b""))
+
+
+def ico_bytes(images):
+    """images: [(size, image bytes)], smallest first."""
+    directory = struct.pack("<HHH", 0, 1, len(images))
+    offset = 6 + 16 * len(images)
+    entries = b""
+    for size, image in images:
+        entries += struct.pack("<BBBBHHII", size % 256, size % 256, 0, 0, 1, 32,
+                               len(image), offset)
+        offset += len(image)
+    return directory + entries + b"".join(image for _, image in images)
 
 
 def main():
-    out = os.path.join(os.path.dirname(os.path.abspath(__file__)), "vantrel.ico")
-    data = ico_bytes(render())
+    out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(
+        os.path.dirname(os.path.abspath(__file__)), "vantrel.ico")
+    images = []
+    for size in SIZES:
+        pixels = render(size)
+        image = png_bytes(size, pixels) if size >= PNG_FROM else dib_bytes(size, pixels)
+        images.append((size, image))
+    data = ico_bytes(images)
     with open(out, "wb") as f:
         f.write(data)
-    print(f"wrote {out} ({len(data)} bytes)")
+    print("wrote %s (%d bytes: %s)" % (out, len(data), ", ".join(
+        "%d: %d" % (size, len(image)) for size, image in images)))
 
 
 if __name__ == "__main__":
