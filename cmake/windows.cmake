@@ -45,6 +45,8 @@ foreach(tool_source ${VANTREL_E2E_TOOLS})
   target_link_options(${tool} PRIVATE -static -static-libgcc -static-libstdc++)
   target_link_libraries(${tool} PRIVATE user32 gdi32 kernel32)
 endforeach()
+# The screen reader's view of the boxes goes through the system's accessibility DLL.
+target_link_libraries(accprobe PRIVATE oleacc ole32 oleaut32)
 
 # The benchmark's Win32 programs (the job's floor, the minimal paste program,
 # the paste timer), built the way vantrel.exe is, so that the yardsticks differ
