@@ -4,6 +4,9 @@
 // - The host's iconv does the converting; what happens around it (the
 //   terminator, the count-only call, a buffer too small) follows the Win32
 //   documentation (lmc nf-stringapiset-multibytetowidechar, -widechartomultibyte).
+//   The code pages of one byte a character (1250 to 1253) convert through a
+//   table made from iconv once, a byte at a time, so they cost what a copy
+//   costs and give what iconv gives; UTF-16 towards UTF-8 is converted directly.
 // - Code page 1252 maps the five bytes it leaves undefined (81 8D 8F 90 9D) to
 //   the characters of the same number and back, as Windows does, so every byte
 //   survives a round trip through UTF-16.
@@ -13,10 +16,16 @@
 // - A locale's ANSI code page (LOCALE_IDEFAULTANSICODEPAGE): no locale has
 //   code page 65001.
 #include <iconv.h>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "sim/machine.h"
 
@@ -56,8 +65,9 @@ bool undefinedIn1252(unsigned v) {
 
 UINT ansiCodePage() { return g ? g->options.ansiCodePage : 1252; }
 
-std::optional<std::u16string> decode(std::string_view bytes, UINT codePage) {
-  if (codePage == CP_ACP) codePage = ansiCodePage();
+namespace {
+
+std::optional<std::u16string> decodeByIconv(std::string_view bytes, UINT codePage) {
   const char* name = iconvName(codePage);
   if (!name) return std::nullopt;
   iconv_t cd = iconv_open("UTF-16LE", name);
@@ -87,11 +97,10 @@ std::optional<std::u16string> decode(std::string_view bytes, UINT codePage) {
   return out;
 }
 
-std::optional<std::string> encode(std::u16string_view text, UINT codePage, bool* usedDefault) {
-  if (codePage == CP_ACP) codePage = ansiCodePage();
+std::optional<std::string> encodeByIconv(std::u16string_view text, UINT codePage,
+                                         bool* usedDefault) {
   const char* name = iconvName(codePage);
   if (!name) return std::nullopt;
-  if (codePage == CP_UTF8) return utf8(text);
   iconv_t cd = iconv_open(name, "UTF-16LE");
   if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
   std::string out;
@@ -120,6 +129,164 @@ std::optional<std::string> encode(std::u16string_view text, UINT codePage, bool*
   }
   iconv_close(cd);
   return out;
+}
+
+// A code page of one byte a character, as iconv converts it: the character of
+// each byte, and the byte of each UTF-16 unit (-1 for a unit it cannot hold).
+struct SingleByte {
+  char16_t wide[256];
+  std::vector<std::int16_t> byteOf = std::vector<std::int16_t>(0x10000, -1);
+  bool asciiAsIs = true;  // bytes below 0x80 are the characters of the same number
+};
+
+SingleByte makeSingleByte(UINT codePage) {
+  SingleByte t;
+  for (unsigned b = 0; b < 256; ++b) {
+    const char byte = static_cast<char>(b);
+    const std::u16string one =
+        decodeByIconv(std::string_view(&byte, 1), codePage).value_or(u"\xFFFD");
+    t.wide[b] = one.size() == 1 ? one[0] : u'\xFFFD';
+    if (b < 0x80 && t.wide[b] != b) t.asciiAsIs = false;
+    // No byte of these code pages is the replacement character itself.
+    if (t.wide[b] != u'\xFFFD' && t.byteOf[t.wide[b]] < 0) {
+      t.byteOf[t.wide[b]] = static_cast<std::int16_t>(b);
+    }
+  }
+  return t;
+}
+
+// The table of a code page of one byte a character, made at its first use; null
+// for any other code page.
+const SingleByte* singleByte(UINT codePage) {
+  switch (codePage) {
+    case 1250: {
+      static const SingleByte table = makeSingleByte(1250);
+      return &table;
+    }
+    case 1251: {
+      static const SingleByte table = makeSingleByte(1251);
+      return &table;
+    }
+    case 1252: {
+      static const SingleByte table = makeSingleByte(1252);
+      return &table;
+    }
+    case 1253: {
+      static const SingleByte table = makeSingleByte(1253);
+      return &table;
+    }
+    default:
+      return nullptr;
+  }
+}
+
+// Runs of ASCII, most of most texts, go kRun characters at a time, with vector
+// instructions where the host has them.
+constexpr std::size_t kRun = 16;
+
+// Whether the kRun bytes are ASCII; if so, they are widened into out.
+bool widenAscii(const unsigned char* in, char16_t* out) {
+#ifdef __SSE2__
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+  if (_mm_movemask_epi8(bytes) != 0) return false;
+  const __m128i zero = _mm_setzero_si128();
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(bytes, zero));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_unpackhi_epi8(bytes, zero));
+  return true;
+#else
+  unsigned char any = 0;
+  for (std::size_t k = 0; k < kRun; ++k) any |= in[k];
+  if (any >= 0x80) return false;
+  for (std::size_t k = 0; k < kRun; ++k) out[k] = in[k];
+  return true;
+#endif
+}
+
+// Whether the kRun units are ASCII; if so, they are narrowed into out.
+bool narrowAscii(const char16_t* in, char* out) {
+#ifdef __SSE2__
+  const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+  const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 8));
+  const __m128i above = _mm_and_si128(_mm_or_si128(low, high), _mm_set1_epi16(-0x80));
+  if (_mm_movemask_epi8(_mm_cmpeq_epi16(above, _mm_setzero_si128())) != 0xFFFF) return false;
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(low, high));
+  return true;
+#else
+  char16_t any = 0;
+  for (std::size_t k = 0; k < kRun; ++k) any |= in[k];
+  if (any >= 0x80) return false;
+  for (std::size_t k = 0; k < kRun; ++k) out[k] = static_cast<char>(in[k]);
+  return true;
+#endif
+}
+
+// The bytes as UTF-16, one unit a byte, into out.
+void decodeSingleByte(const SingleByte& t, std::string_view bytes, char16_t* out) {
+  const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+  const std::size_t n = bytes.size();
+  std::size_t i = 0;
+  while (i < n) {
+    if (t.asciiAsIs && i + kRun <= n && widenAscii(in + i, out + i)) {
+      i += kRun;
+      continue;
+    }
+    const std::size_t end = std::min(n, i + kRun);
+    for (; i < end; ++i) out[i] = t.wide[in[i]];
+  }
+}
+
+// The text in the code page, one byte a unit, into out; '?' for a unit it
+// cannot hold (each half of a surrogate pair among them). True when a '?' was
+// put in.
+bool encodeSingleByte(const SingleByte& t, std::u16string_view text, char* out) {
+  const char16_t* in = text.data();
+  const std::size_t n = text.size();
+  bool usedDefault = false;
+  std::size_t i = 0;
+  while (i < n) {
+    if (t.asciiAsIs && i + kRun <= n && narrowAscii(in + i, out + i)) {
+      i += kRun;
+      continue;
+    }
+    const std::size_t end = std::min(n, i + kRun);
+    for (; i < end; ++i) {
+      const std::int16_t byte = t.byteOf[in[i]];
+      if (byte < 0) usedDefault = true;
+      out[i] = byte < 0 ? '?' : static_cast<char>(byte);
+    }
+  }
+  return usedDefault;
+}
+
+// Whether any unit of the text is one the code page cannot hold.
+bool anyDefault(const SingleByte& t, std::u16string_view text) {
+  for (const char16_t unit : text) {
+    if (t.byteOf[unit] < 0) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::optional<std::u16string> decode(std::string_view bytes, UINT codePage) {
+  if (codePage == CP_ACP) codePage = ansiCodePage();
+  if (const SingleByte* t = singleByte(codePage)) {
+    std::u16string out(bytes.size(), u'\0');
+    decodeSingleByte(*t, bytes, out.data());
+    return out;
+  }
+  return decodeByIconv(bytes, codePage);
+}
+
+std::optional<std::string> encode(std::u16string_view text, UINT codePage, bool* usedDefault) {
+  if (codePage == CP_ACP) codePage = ansiCodePage();
+  if (codePage == CP_UTF8) return utf8(text);
+  if (const SingleByte* t = singleByte(codePage)) {
+    std::string out(text.size(), '\0');
+    if (encodeSingleByte(*t, text, out.data()) && usedDefault) *usedDefault = true;
+    return out;
+  }
+  return encodeByIconv(text, codePage, usedDefault);
 }
 
 UINT localeCodePage(LCID locale) {
@@ -229,9 +396,23 @@ int WINAPI WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR wide, int wid
   } else {
     length = static_cast<std::size_t>(wideCount);
   }
+  const std::u16string_view units(wide, length);
+  if (const SingleByte* t = singleByte(codePage == CP_ACP ? ansiCodePage() : codePage)) {
+    // One byte a unit: the size is known without converting, and the text goes
+    // straight into the caller's buffer.
+    const int needed = static_cast<int>(length);
+    if (bytes != 0 && needed > bytes) {
+      if (usedDefaultChar) *usedDefaultChar = anyDefault(*t, units) ? TRUE : FALSE;
+      m.lastError = ERROR_INSUFFICIENT_BUFFER;
+      return 0;
+    }
+    const bool usedDefault =
+        bytes == 0 ? usedDefaultChar && anyDefault(*t, units) : encodeSingleByte(*t, units, text);
+    if (usedDefaultChar) *usedDefaultChar = usedDefault ? TRUE : FALSE;
+    return needed;
+  }
   bool usedDefault = false;
-  std::optional<std::string> out =
-      encode(std::u16string_view(wide, length), codePage, &usedDefault);
+  std::optional<std::string> out = encode(units, codePage, &usedDefault);
   if (!out) {
     m.lastError = ERROR_INVALID_PARAMETER;
     return 0;
@@ -292,6 +473,17 @@ int WINAPI MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR text, int byte
   }
   // -1: the text runs to its zero, which is converted too.
   const std::size_t length = bytes < 0 ? std::strlen(text) + 1 : static_cast<std::size_t>(bytes);
+  if (const SingleByte* t = singleByte(codePage == CP_ACP ? ansiCodePage() : codePage)) {
+    // One unit a byte, straight into the caller's buffer.
+    const int needed = static_cast<int>(length);
+    if (wideCount == 0) return needed;
+    if (needed > wideCount) {
+      m.lastError = ERROR_INSUFFICIENT_BUFFER;
+      return 0;
+    }
+    decodeSingleByte(*t, std::string_view(text, length), reinterpret_cast<char16_t*>(wide));
+    return needed;
+  }
   std::optional<std::u16string> out = decode(std::string_view(text, length), codePage);
   if (!out) {
     m.lastError = ERROR_INVALID_PARAMETER;
