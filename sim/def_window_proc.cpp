@@ -168,25 +168,31 @@ int WINAPI GetWindowTextLengthA(HWND hwnd) {
 
 namespace {
 
-// The window's text as GetWindowTextW gives it.
-std::optional<std::u16string> wideTextOf(HWND hwnd) {
+// The window's text as GetWindowTextW gives it: an edit's own, read where it is
+// kept, or else made into `made`; null when the window is gone.
+const std::u16string* wideTextOf(HWND hwnd, std::u16string& made) {
   Window* w = liveOrError(hwnd);
-  if (!w) return std::nullopt;
-  if (w->kind == WindowKind::Edit && w->proc == &editProc) return w->wide;
-  if (!w->ours) return fromAnsi(w->text);
+  if (!w) return nullptr;
+  if (w->kind == WindowKind::Edit && w->proc == &editProc) return &w->wide;
+  if (!w->ours) {
+    made = fromAnsi(w->text);
+    return &made;
+  }
   const auto length = sendMessage(hwnd, WM_GETTEXTLENGTH, 0, 0);
   std::string bytes(static_cast<std::size_t>(std::max<LRESULT>(length, 0)) + 1, '\0');
   const auto got =
       sendMessage(hwnd, WM_GETTEXT, bytes.size(), reinterpret_cast<LPARAM>(bytes.data()));
   bytes.resize(static_cast<std::size_t>(std::max<LRESULT>(got, 0)));
-  return fromAnsi(bytes);
+  made = fromAnsi(bytes);
+  return &made;
 }
 
 }  // namespace
 
 int WINAPI GetWindowTextW(HWND hwnd, LPWSTR buffer, int size) {
   log("GetWindowTextW", {H(hwnd), size});
-  std::optional<std::u16string> text = wideTextOf(hwnd);
+  std::u16string made;
+  const std::u16string* text = wideTextOf(hwnd, made);
   if (!text) {
     if (buffer && size > 0) buffer[0] = u'\0';
     return 0;
@@ -200,7 +206,8 @@ int WINAPI GetWindowTextW(HWND hwnd, LPWSTR buffer, int size) {
 
 int WINAPI GetWindowTextLengthW(HWND hwnd) {
   log("GetWindowTextLengthW", {H(hwnd)});
-  std::optional<std::u16string> text = wideTextOf(hwnd);
+  std::u16string made;
+  const std::u16string* text = wideTextOf(hwnd, made);
   if (!text) return 0;
   return static_cast<int>(text->size() * (g->textLengthOverstated ? 2 : 1));
 }
