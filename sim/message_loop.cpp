@@ -3,7 +3,7 @@
 //   a handle that names no window fails with ERROR_INVALID_WINDOW_HANDLE.
 // - PostMessageA queues the message and returns at once; a NULL window makes a
 //   thread message, which DispatchMessageA hands to no window.
-// - GetMessageA waits for a message for the window (or its children), for the
+// - GetMessageA/W waits for a message for the window (or its children), for the
 //   thread only (-1), or for any; with a range, only messages inside it. It
 //   returns 0 for WM_QUIT and -1 on error. Posted messages are served before
 //   input (keyboard) messages, whatever their order of arrival; WM_TIMER of a
@@ -34,7 +34,8 @@
 //   until its character is whole; DispatchMessageW to an ANSI window converts
 //   to bytes, one call per byte, holding the first half of a surrogate pair.
 //   What is in the right character set goes through unchanged. SendMessageA
-//   hands wParam on as it is.
+//   hands wParam on as it is. Input methods' own messages (WM_IME_CHAR, the
+//   composition) are not modelled.
 // Documented in: lmc nf-winuser-sendmessage, nf-winuser-postmessagew,
 // nf-winuser-getmessage, nf-winuser-peekmessagew, nf-winuser-translatemessage,
 // nf-winuser-settimer, nf-winuser-getmessagetime, nf-winuser-insendmessage, inputdev/wm-char,

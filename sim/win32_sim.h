@@ -8,7 +8,8 @@
 //   window_tree.cpp      classes, creating and destroying windows, parents,
 //                        children and owners
 //   message_loop.cpp     sending and posting, the queue (posted before input),
-//                        GetMessageA, timers, TranslateMessage
+//                        GetMessageA/W, timers, TranslateMessage, typed
+//                        characters in the "A" and "W" calls
 //   def_window_proc.cpp  DefWindowProcA, window texts, closing
 //   subclassing.cpp      window procedures and GWLP_WNDPROC
 //   focus.cpp            showing, enabling, activation and focus

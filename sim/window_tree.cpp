@@ -3,6 +3,9 @@
 // - Class names compare without regard to case; a class the program registers
 //   is found before a system class of the same name, and registering a name
 //   twice fails with ERROR_CLASS_ALREADY_EXISTS.
+// - CreateWindowExW makes a window of a system class (EDIT) a Unicode window
+//   (IsWindowUnicode; CREATESTRUCTW with WM_NCCREATE and WM_CREATE); a class the
+//   program registered with RegisterClassA stays ANSI whichever call makes it.
 // - CreateWindowExA sends WM_NCCREATE, then WM_CREATE; FALSE from the first or
 //   -1 from the second destroys the window and the call returns NULL. A child
 //   needs a parent (ERROR_TLW_WITH_WSCHILD); a top-level window given a parent
@@ -13,7 +16,8 @@
 //   refuses another thread's window (ERROR_ACCESS_DENIED).
 // - A handle is never reused, so a stale handle stays invalid.
 // Documented in: lmc nf-winuser-registerclassexa, nf-winuser-createwindowexa,
-// nf-winuser-destroywindow, winmsg/wm-destroy, winmsg/wm-ncdestroy.
+// nf-winuser-createwindowexw, nf-winuser-iswindowunicode, nf-winuser-destroywindow,
+// winmsg/wm-destroy, winmsg/wm-ncdestroy; ONT 2018-09-06 (Unicode windows).
 
 #include <algorithm>
 #include <cctype>
