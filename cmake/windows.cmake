@@ -77,6 +77,6 @@ endforeach()
 # OfferClipboardText notes what each of its calls takes (VANTREL_CALL_DONE in
 # desktop/timing.h) in this exe only.
 target_sources(pastesteps PRIVATE ${CMAKE_SOURCE_DIR}/desktop/clipboard.cpp
-               ${CMAKE_SOURCE_DIR}/desktop/ticks.cpp ${CMAKE_SOURCE_DIR}/desktop/window_ops.cpp
-               ${CMAKE_SOURCE_DIR}/desktop/controls.cpp)
+               ${CMAKE_SOURCE_DIR}/desktop/ticks.cpp ${CMAKE_SOURCE_DIR}/desktop/waiting.cpp
+               ${CMAKE_SOURCE_DIR}/desktop/window_ops.cpp ${CMAKE_SOURCE_DIR}/desktop/controls.cpp)
 target_compile_definitions(pastesteps PRIVATE VANTREL_CALL_TIMES=1)

@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "desktop/global_block.h"
-#include "desktop/ticks.h"
 #include "desktop/timing.h"
+#include "desktop/waiting.h"
 #include "desktop/win32.h"
 
 namespace vantrel {
@@ -18,16 +18,12 @@ class OpenClipboardScope {
   // as none.
   explicit OpenClipboardScope(HWND owner) : owner_(owner) {
     if (owner_ && !IsWindow(owner_)) owner_ = nullptr;
-    // The wait is measured, not counted: a Sleep lasts at least one timer tick
-    // (~15.6 ms by default), so nine pauses of 10 ms froze the window for ~140 ms
-    // instead of ~90. The tick counter is as coarse, which keeps the bound within
-    // a tick.
-    const Tick start = TickNow();
-    for (;;) {
-      open_ = OpenClipboard(owner_) != 0;
-      if (open_ || !Within(start, kOpenPatienceMs)) break;
-      Sleep(kRetryPauseMs);
-    }
+    // A reader that holds the clipboard may be asking us for the text before it
+    // lets go: the wait answers it. The wait is measured, not counted (a pause
+    // lasts at least one timer tick, ~15.6 ms by default); the tick counter is as
+    // coarse, which keeps the bound within a tick.
+    WaitServing(TickNow(), kOpenPatienceMs, kRetryPauseMs, Serving{},
+                [this] { return open_ = OpenClipboard(owner_) != 0; });
   }
   ~OpenClipboardScope() {
     if (open_) CloseClipboard();

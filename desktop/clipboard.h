@@ -41,7 +41,9 @@ void ResetClipboardForTesting();
 
 // How long opening the clipboard is retried: until kOpenPatienceMs have passed
 // since the first try, with a pause of kRetryPauseMs (or the timer's tick, when
-// that is longer) between tries.
+// that is longer) between tries. The pauses answer what other programs send
+// (desktop/waiting.h): the program holding the clipboard may be a reader asking
+// us for the text promised before, and a message it sends ends the pause.
 inline constexpr DWORD kOpenPatienceMs = 100;
 inline constexpr DWORD kRetryPauseMs = 10;
 

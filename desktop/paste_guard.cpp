@@ -1,46 +1,13 @@
 #include "desktop/paste_guard.h"
 
 #include "desktop/clipboard.h"
+#include "desktop/waiting.h"
 
 namespace vantrel {
 namespace {
 
-// Serves what other programs sent (their requests for the text among them),
-// hands on the user's input and paints; other posted messages, the next presses
-// among them, stay where they are.
-void ServeWaitingMessages(InputHandler handleInput) {
-  MSG msg;
-  // Looking for a message serves what was sent first; a range with no message
-  // then takes nothing. The user's typing is taken with the "W" call, as in the
-  // message loop: the "A" one would hand a typed character on converted to the
-  // ANSI code page, '?' for what it cannot hold.
-  while (PeekMessageW(&msg, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE) ||
-         PeekMessageW(&msg, nullptr, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE)) {
-    handleInput(msg);
-  }
-  while (PeekMessageW(&msg, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE)) DispatchMessageW(&msg);
-}
-
-// Serves messages as above until done() holds or boundMs after start. done() is
-// looked at once what was already waiting has been served, then whenever
-// something new comes and at least every lookEveryMs.
-template <typename Done>
-void WaitServing(Tick start, DWORD boundMs, DWORD lookEveryMs, InputHandler handleInput,
-                 Done done) {
-  for (;;) {
-    // What is already waiting first: the wait below wakes only for what is new.
-    ServeWaitingMessages(handleInput);
-    if (done()) return;
-    const ULONGLONG waited = MillisecondsSince(start);
-    if (waited >= boundMs) return;
-    const DWORD left = boundMs - static_cast<DWORD>(waited);
-    const DWORD woke =
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, left < lookEveryMs ? left : lookEveryMs,
-                                  QS_SENDMESSAGE | QS_PAINT | QS_INPUT);
-    // Not expected; a short pause keeps the loop from spinning until the bound.
-    if (woke == WAIT_FAILED) Sleep(kRetryPauseMs);
-  }
-}
+// A press's waits serve the user's input and paint the windows too.
+Serving WhileAPressWaits(InputHandler handleInput) { return Serving{handleInput, true}; }
 
 // Whether the clipboard can be opened right now: nobody else holds it.
 bool ClipboardFree(HWND owner) {
@@ -73,13 +40,13 @@ void WaitForOtherReaders(PasteState& paste, HWND owner, InputHandler handleInput
   // The reader's request wakes the wait; its closing of the clipboard does not,
   // so that is looked for every few milliseconds.
   constexpr DWORD kLookEveryMs = 2;
-  WaitServing(TickNow(), kReaderPatienceMs, kLookEveryMs, handleInput,
+  WaitServing(TickNow(), kReaderPatienceMs, kLookEveryMs, WhileAPressWaits(handleInput),
               [&] { return paste.readerAsked && ClipboardFree(owner); });
 }
 
 void WaitForPreviousPaste(PasteState& paste, InputHandler handleInput) {
   if (paste.unread && paste.waitForRead) {
-    WaitServing(paste.sentAt, kReadPatienceMs, INFINITE, handleInput,
+    WaitServing(paste.sentAt, kReadPatienceMs, INFINITE, WhileAPressWaits(handleInput),
                 [&] { return !paste.unread; });
   }
   paste.unread = false;

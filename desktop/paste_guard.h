@@ -15,6 +15,7 @@
 #pragma once
 
 #include "desktop/paste_state.h"
+#include "desktop/waiting.h"
 #include "desktop/win32.h"
 
 namespace vantrel {
@@ -28,7 +29,6 @@ inline constexpr DWORD kReadPatienceMs = 500;
 // text among them) are served, the windows are painted, and the user's keyboard
 // and mouse input is given to handleInput; other posted messages are not taken,
 // so presses waiting behind this one stay in their order.
-using InputHandler = void (*)(const MSG& msg);
 void WaitForPreviousPaste(PasteState& paste, InputHandler handleInput);
 
 // The Ctrl+V of a text offered with OfferClipboardText has just been sent: the

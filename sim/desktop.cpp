@@ -400,6 +400,22 @@ const std::vector<std::optional<std::string>>& Desktop::readsOfClipboardManager(
   return machine().managerReads;
 }
 
+void Desktop::readerHoldsClipboardThenAsks(DWORD asksAfterMilliseconds) {
+  Machine& m = machine();
+  if (m.clipOpener == Machine::Opener::Program) {
+    throw std::logic_error("readerHoldsClipboardThenAsks: the program holds the clipboard open");
+  }
+  const HWND reader = newOtherProgramWindow("ClipboardReader").handle;  // hidden
+  m.clipOpener = Machine::Opener::Other;
+  m.clipOpenWindow = reader;
+  m.clipOtherReleaseAt = -1;
+  m.userSteps.emplace_back(m.clock + asksAfterMilliseconds, [reader] { holdingReaderAsks(reader); });
+}
+
+const std::vector<std::optional<std::string>>& Desktop::readsOfHoldingReader() const {
+  return machine().holdingReaderReads;
+}
+
 UINT Desktop::registeredFormat(std::string_view name) const {
   return registeredFormatNumber(machine(), std::string(name).c_str());
 }

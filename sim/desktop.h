@@ -261,6 +261,14 @@ class Desktop {
   // when skipped.
   void clipboardManagerRuns(bool honoursMarkers);
   const std::vector<std::optional<std::string>>& readsOfClipboardManager() const;
+  // A reader of another process (a hidden window of its own) opens the clipboard
+  // now and holds it; asksAfterMilliseconds later it asks for CF_UNICODETEXT,
+  // then closes the clipboard. Its request for a promised text is a message
+  // sent to the program's thread, taken only while the program serves sent
+  // messages (here: while it waits in MsgWaitForMultipleObjects); the reader
+  // holds the clipboard until then. Each read: the text in UTF-8, or nullopt.
+  void readerHoldsClipboardThenAsks(DWORD asksAfterMilliseconds);
+  const std::vector<std::optional<std::string>>& readsOfHoldingReader() const;
   void activate(HWND);  // the user clicks a window (ours or another program's)
   void holdHotkey(UINT modifiers, UINT vk);
   // Wine's interleaving of injected input (the rule: sim/input.cpp): the user

@@ -395,6 +395,16 @@ void clipboardChanged() {
   if (g->managerRuns) g->managerDue = true;
 }
 
+void holdingReaderAsks(HWND window) {
+  Machine& m = *g;
+  std::optional<std::string> text;
+  readAs(window, [&] {
+    const Block* b = blockOf(static_cast<HGLOBAL>(clipboardData(CF_UNICODETEXT)));
+    if (b && !b->freed) text = utf8(unicodeOf(*b));
+  });
+  m.holdingReaderReads.push_back(std::move(text));
+}
+
 void otherProgramRuns() {
   Machine& m = *g;
   managerRuns();

@@ -205,6 +205,7 @@ struct Machine {
   bool managerHonours = false;
   bool managerDue = false;  // the clipboard changed since it last looked
   std::vector<std::optional<std::string>> managerReads;
+  std::vector<std::optional<std::string>> holdingReaderReads;  // Desktop::readerHoldsClipboardThenAsks
   HWND managerWindow = nullptr;
   // Steps of the user while the program waits, by the clock, in order.
   std::deque<std::pair<Clock, std::function<void()>>> userSteps;
@@ -396,6 +397,8 @@ UINT currentModifiers(const std::array<BYTE, 256>& keys);
 void otherProgramRuns();
 // The clipboard changed and was closed: a clipboard manager will look.
 void clipboardChanged();
+// A reader that holds the clipboard open (window) asks for CF_UNICODETEXT and closes it.
+void holdingReaderAsks(HWND window);
 
 // code pages
 UINT ansiCodePage();

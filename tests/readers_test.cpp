@@ -164,5 +164,57 @@ TEST_F(ReadersTest, TheLastTextOutlivesTheProgramWhenTheClipboardIsBusyAtTheEnd)
   EXPECT_EQ(desk.liveProgramBlocks(), 0);
 }
 
+// A reader holds the clipboard open and, moments later, asks for the text
+// promised last, which the application in front never read: its request reaches
+// the program only while the program serves what is sent to it. The program
+// meanwhile waits for the clipboard, for the next press or at its end; that wait
+// answers the request, the reader closes the clipboard, and the wait goes on.
+struct HeldReaderCase {
+  const char* name;
+  bool atExit;  // the program ends instead of a next press
+};
+
+void PrintTo(const HeldReaderCase& c, std::ostream* os) { *os << c.name; }
+
+class HeldReaderTest : public ReadersTest, public ::testing::WithParamInterface<HeldReaderCase> {};
+
+TEST_P(HeldReaderTest, TheReaderGetsThePreviousTextAndTheWaitGetsTheClipboard) {
+  desk.otherProgramReadsAfter(60 * 60 * 1000);
+  desk.onIdle([&] {
+    FillBoxes();
+    desk.activate(app_);
+    desk.press(VK_F1);
+  });
+  desk.onIdle([&] {
+    desk.advance(kReadPatienceMs);  // the next press does not wait for the read
+    desk.readerHoldsClipboardThenAsks(50);
+    if (GetParam().atExit) {
+      desk.close(Main());
+    } else {
+      desk.press(VK_F2);
+    }
+  });
+  if (!GetParam().atExit) {
+    ThenClose([&] {
+      EXPECT_EQ(desk.readsOfHoldingReader(), Texts{"one"});
+      EXPECT_TRUE(desk.beeps().empty());
+      EXPECT_EQ(CtrlVsSent(), 2);
+      EXPECT_EQ(desk.clipboardUnicodeText(), u"two");
+    });
+  }
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(desk.readsOfHoldingReader(), Texts{"one"});
+  EXPECT_TRUE(desk.beeps().empty());
+  // Whatever was promised last is there for good.
+  const char* last = GetParam().atExit ? "one" : "two";
+  EXPECT_EQ(desk.clipboardText(), last);
+  EXPECT_EQ(desk.liveProgramBlocks(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Readers, HeldReaderTest,
+                         ::testing::Values(HeldReaderCase{"AtTheNextPress", false},
+                                           HeldReaderCase{"AtTheEnd", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace vantrel::testing

@@ -1,0 +1,42 @@
+// Waiting without leaving anybody waiting on us. Every wait of the program
+// answers what other programs send to its thread meanwhile: a reader asking for
+// the text on the clipboard sends its request and waits for the answer,
+// sometimes holding the clipboard that we wait for. What else a wait serves, it
+// is told.
+#pragma once
+
+#include "desktop/ticks.h"
+#include "desktop/win32.h"
+
+namespace vantrel {
+
+using InputHandler = void (*)(const MSG& msg);
+
+// What a wait serves besides sent messages. Posted messages are never taken:
+// presses waiting behind the one that waits stay in their queue, in order.
+struct Serving {
+  InputHandler input = nullptr;  // the user's keyboard and mouse input, or left queued
+  bool paint = false;            // WM_PAINT of our windows
+};
+
+// Serves what is waiting now.
+void ServeWaiting(const Serving& serving);
+// Waits up to `milliseconds` for something new of what `serving` serves.
+void AwaitServing(const Serving& serving, DWORD milliseconds);
+
+// Serves until done() holds or boundMs after start. done() is looked at once
+// what was already waiting has been served, then whenever something new comes
+// and at least every lookEveryMs.
+template <typename Done>
+void WaitServing(Tick start, DWORD boundMs, DWORD lookEveryMs, const Serving& serving, Done done) {
+  for (;;) {
+    ServeWaiting(serving);
+    if (done()) return;
+    const ULONGLONG waited = MillisecondsSince(start);
+    if (waited >= boundMs) return;
+    const DWORD left = boundMs - static_cast<DWORD>(waited);
+    AwaitServing(serving, left < lookEveryMs ? left : lookEveryMs);
+  }
+}
+
+}  // namespace vantrel
