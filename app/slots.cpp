@@ -1,5 +1,7 @@
 #include "app/slots.h"
 
+#include <deque>
+
 #include "app/form.h"
 #include "app/startup.h"
 #include "desktop/clipboard.h"
@@ -100,6 +102,39 @@ void SlotHotkeySetup(EventRecord& /*record*/) {
   }
 }
 
+namespace {
+
+// A press: the key's slot, when it went down and the window it went down in.
+struct Press {
+  int slot;
+  Tick pressedAt;
+  HWND pressedIn;
+};
+
+// Presses are handled one at a time, in the order they were made. A press that
+// comes while another is being handled (a modal loop of the system's, started by
+// input the wait served, dispatches the next WM_HOTKEY; another program sends
+// one) waits here for the press before it to be done.
+bool g_pressRunning = false;
+HWND g_runningIn = nullptr;
+std::deque<Press> g_pressesWaiting;
+
+// The steps of one press, from the wait for the previous paste to the end.
+void HandlePress(const Press& press) {
+  g_runningIn = press.pressedIn;
+  WaitForPreviousPaste(FindForm(kMainForm)->paste, &HandleMessage);
+  // A message another program sent meanwhile may have closed the window.
+  LoadedForm* form = FindForm(kMainForm);
+  if (!form) return;
+  // Whatever did not paste is heard: the user can press again, or press Ctrl+V.
+  if (!PasteInto(form->paste, press.pressedIn, kSlots[press.slot].textBox, press.pressedAt)) {
+    MessageBeep(MB_ICONWARNING);
+  }
+  if ((form = FindForm(kMainForm))) form->paste.handledUntil = TickNow();
+}
+
+}  // namespace
+
 void PasteAction(EventRecord& record) {
   const std::int32_t id = record.args[0];
   // 0 marks a refused key and is never an identifier: it must not paste a hidden slot.
@@ -112,29 +147,39 @@ void PasteAction(EventRecord& record) {
   // When the key went down: the WM_HOTKEY being handled is the message taken
   // last. A press another program sent us was taken by no GetMessage, and the
   // time of the message that was is anybody's: that press is made now.
-  const Tick pressedAt = InSendMessage() ? TickNow() : TickOfLastMessage();
-  PasteState& before = FindForm(kMainForm)->paste;
+  const bool sent = InSendMessage() != FALSE;
+  const Tick pressedAt = sent ? TickNow() : TickOfLastMessage();
+  const PasteState& before = FindForm(kMainForm)->paste;
   // The window the key was pressed in: the one in front now, unless the key went
   // down while the press before was still being handled (waiting for its paste
-  // to be read); then it was pressed where that one was.
-  const bool queued = before.target && pressedAt < before.handledUntil;
-  const HWND pressedIn = queued ? before.target : GetForegroundWindow();
-  WaitForPreviousPaste(before, &HandleMessage);
-  // A message another program sent meanwhile may have closed the window.
-  LoadedForm* form = FindForm(kMainForm);
-  if (!form) return;
-  // Whatever did not paste is heard: the user can press again, or press Ctrl+V.
-  if (!PasteInto(form->paste, pressedIn, kSlots[slot].textBox, pressedAt)) {
-    MessageBeep(MB_ICONWARNING);
+  // to be read); then it was pressed where that one was. A press sent to us is
+  // made where it comes.
+  HWND pressedIn = GetForegroundWindow();
+  if (g_pressRunning) {
+    if (!sent) pressedIn = g_runningIn;
+    g_pressesWaiting.push_back(Press{slot, pressedAt, pressedIn});
+    return;
   }
-  if ((form = FindForm(kMainForm))) form->paste.handledUntil = TickNow();
+  if (before.target && pressedAt < before.handledUntil) pressedIn = before.target;
+  g_pressRunning = true;
+  for (Press press{slot, pressedAt, pressedIn};;) {
+    HandlePress(press);
+    if (!FindForm(kMainForm)) g_pressesWaiting.clear();
+    if (g_pressesWaiting.empty()) break;
+    press = g_pressesWaiting.front();
+    g_pressesWaiting.pop_front();
+  }
+  g_pressRunning = false;
+  g_runningIn = nullptr;
 }
 
 void EndFastKeys(HWND main) {
   LoadedForm* form = nullptr;
   if (!FindControlByWindow(main, &form)) return;
   PasteState& paste = form->paste;
-  if (!paste.variantsHeld || PastedWithin(paste, kRunGapMs)) return;
+  // Not in the middle of a press (a modal loop inside its wait dispatches the
+  // timer too): the press may be about to send its Ctrl+V.
+  if (g_pressRunning || !paste.variantsHeld || PastedWithin(paste, kRunGapMs)) return;
   KillTimer(main, kRunTimerId);
   for (int i = 0; i < kSlotCount; ++i) {
     if (g_hotkeys[i] != 0) UnregisterControlVariant(main, g_hotkeys[i]);
@@ -144,6 +189,9 @@ void EndFastKeys(HWND main) {
 
 void ResetSlotsForTesting() {
   for (auto& id : g_hotkeys) id = 0;
+  g_pressRunning = false;
+  g_runningIn = nullptr;
+  g_pressesWaiting.clear();
 }
 
 }  // namespace vantrel

@@ -17,9 +17,14 @@
 //  4. RaiseEvent (desktop/controls.cpp) looks up the binding of 标签1's
 //     feedback event (kMainBindings, app/form.cpp): PasteAction.
 //  5. PasteAction (app/slots.cpp) finds the slot holding the identifier and
-//     notes the window the key was pressed in. While the application has not
+//     notes when the key went down (desktop/ticks.h) and the window it was
+//     pressed in. A press that comes while another is being handled (a modal
+//     loop inside that press's wait dispatched it, or another program sent it)
+//     is kept, in order, and handled once the press before it is done
+//     (HandlePress). While the application has not
 //     yet asked for the previous paste's text, it waits for that
-//     (WaitForPreviousPaste, desktop/paste_guard.cpp). Then PasteInto (same
+//     (WaitForPreviousPaste, desktop/paste_guard.cpp; every wait serves what
+//     other programs send, desktop/waiting.h). Then PasteInto (same
 //     file) drops the press if another window has come to the front, reads the
 //     box as UTF-16 with ReadContent (desktop/window_ops.cpp), and promises the
 //     text on the clipboard with OfferClipboardText (desktop/clipboard.cpp).
@@ -32,7 +37,8 @@
 //     not paste plays the warning sound (MessageBeep). Under Wine, when keys
 //     come fast, it first registers Ctrl+F1-F10 too (RegisterControlVariant,
 //     desktop/hotkeys.cpp), for a key that may arrive while our Ctrl is down;
-//     EndFastKeys, on the main window's timer, gives them back. What it keeps
+//     EndFastKeys, on the main window's timer, gives them back (never in the
+//     middle of a press). What it keeps
 //     between presses is the main window's PasteState (desktop/paste_state.h),
 //     in the window's registry entry (desktop/controls.h).
 //  6. Back in HotkeyWindowProc, WM_HOTKEY goes on to MainWindowProc

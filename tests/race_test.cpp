@@ -211,6 +211,46 @@ INSTANTIATE_TEST_SUITE_P(Race, NeverReadsTest,
                                            NeverReadsCase{"CoarseTimer", 16}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// While F2 waits for the application to read F1's paste, F3 comes into the
+// program inside that wait: a modal loop of the system's (a context menu, the
+// window menu, a drag of the caption, started by input the wait served)
+// dispatches every posted message, the WM_HOTKEY of F3 among them; or another
+// program sends the press. F3 is handled once F2 is done.
+struct InsideWaitCase {
+  const char* name;
+  bool sent;  // another program sends F3's notification; else a modal loop dispatches it
+};
+
+void PrintTo(const InsideWaitCase& c, std::ostream* os) { *os << c.name; }
+
+class InsideWaitTest : public RaceTest, public ::testing::WithParamInterface<InsideWaitCase> {};
+
+TEST_P(InsideWaitTest, APressArrivingInsideAWaitPastesAfterThePressBefore) {
+  desk.otherProgramReadsAfter(100);  // a busy application
+  PressInOneBurst({VK_F1, VK_F2});
+  desk.whileProgramWaits(10, [&] {
+    if (GetParam().sent) {
+      desk.send(Child(kLabel1ChildId), kFeedbackMessage, static_cast<WPARAM>(SlotHotkey(2)), 0);
+      return;
+    }
+    desk.press(VK_F3);
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+  });
+  desk.onIdle([&] { desk.advance(kReadPatienceMs); });
+  ThenClose([&] {
+    EXPECT_EQ(desk.pastesOfOtherProgram(), (Pastes{"one", "two", "three"}));
+    EXPECT_EQ(CtrlVsSent(), 3);
+    EXPECT_TRUE(desk.beeps().empty());
+  });
+  EXPECT_EQ(Run(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Race, InsideWaitTest,
+                         ::testing::Values(InsideWaitCase{"ModalLoop", false},
+                                           InsideWaitCase{"SentByAnotherProgram", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // The press before was made weeks ago, with GetTickCount about to go round
 // then: the count of its end lies more than 2^31 ms back, or past the wrap.
 struct LongGapCase {
