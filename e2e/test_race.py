@@ -266,6 +266,52 @@ class Race(harness.DesktopTest):
         self.assertEqual(self.desk.wait_exit(race.proc), 0)
 
 
+    def test_a_reader_holding_the_clipboard_gets_the_previous_text_as_the_next_key_goes_down(self):
+        # A reader that reads one format after another opens the clipboard and,
+        # a moment later, asks for the text promised before (the receiver took
+        # CF_UNICODETEXT; CF_TEXT is still a promise), just as the next key is
+        # pressed. The press waits for the clipboard and answers the request
+        # meanwhile: the reader gets the previous text and lets go, and the
+        # press pastes its own.
+        race = RaceDesk(self.desk, unicode=True)
+        keys = ["F1", "F2", "F3", "F4", "F5", "F6", "F7"]
+        self.desk.key(keys[0])
+        race.barrier()
+        for previous, key in zip(keys, keys[1:]):
+            with self.subTest(key=key):
+                records = len(race.receiver.records())
+                ready = self.desk.path("reader.ready")
+                reader = self.desk.start("clipholder.exe", "--ask", str(READER_ASKS_AFTER_MS),
+                                         harness.winpath(ready))
+                wait_until(lambda: b"ready" in _read(ready), "the reader holding the clipboard",
+                           timeout=60, interval=0.002)
+                self.desk.key(key)
+                self.assertEqual(self.desk.wait_exit(reader), 0)
+                race.barrier()
+                pastes = [r[1:] for r in race.receiver.records()[records:] if r[0] == "paste"]
+                got = _read(ready).split(b"got ")[-1].strip()
+                self.assertEqual(bytes.fromhex(got.decode()) if got != b"none" else None,
+                                 TOKENS[previous], "the reader got the previous text")
+                self.assertEqual(pastes, [("ok", TOKENS[key].decode().encode("utf-16-le"))],
+                                 "the press pasted its own text")
+        self.assertIsNone(race.proc.poll(), "Vantrel keeps running")
+        self.desk.inspect("close")
+        self.assertEqual(self.desk.wait_exit(race.proc), 0)
+
+
+# How long the reader holds the clipboard before it asks: the next key goes down
+# meanwhile, and its press waits for the clipboard up to a tenth of a second.
+READER_ASKS_AFTER_MS = 60
+
+
+def _read(path):
+    try:
+        with open(path, "rb") as f:
+            return f.read()
+    except FileNotFoundError:
+        return b""
+
+
 def table(presses, readers):
     rows = []
     with harness.WineDesktop("RaceTable") as desk:
