@@ -68,7 +68,10 @@ bool InjectedInputReaches(HWND window) {
   if (!process) return true;
   const DWORD theirs = IntegrityOf(process);
   CloseHandle(process);
-  const DWORD ours = IntegrityOf(GetCurrentProcess());
+  // Ours is the one the process was started with: read at the first press only
+  // (again where that failed).
+  static DWORD ours = 0;
+  if (!ours) ours = IntegrityOf(GetCurrentProcess());
   return !(theirs && ours && theirs > ours);
 }
 
