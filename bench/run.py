@@ -280,6 +280,15 @@ def call_rows(steps):
                          duration(calls["ReadContent"]), duration(calls["OfferClipboardText"])),
                      "", "memcpy %s" % duration(calls["memcpy"]),
                      "%.1f× memcpy" % (press / calls["memcpy"]), "", ""])
+        prefix = "OfferClipboardText:"
+        parts = ["%s%s %s" % (name[len(prefix):], "" if calls.get(name + ":calls", 1) == 1
+                               else " ×%d" % calls[name + ":calls"], duration(calls[name]))
+                 for name in calls if name.startswith(prefix) and not name.endswith(":calls")]
+        if parts:
+            rows.append(["3 paste calls (Wine)", "%s: OfferClipboardText's own calls, each name's "
+                         "time in a press, median of %d presses" % (size_name(n),
+                                                                    4 * STEP_REPEAT),
+                         ", ".join(parts), "", "", "", "", ""])
         for format_ in ("CF_UNICODETEXT", "CF_TEXT"):
             p = lambda call: duration(calls[format_ + ":" + call])  # noqa: E731
             reader = ("reader thread: OpenClipboard %s, GetClipboardData %s (in it "

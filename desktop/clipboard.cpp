@@ -76,7 +76,8 @@ UINT g_privateFormats[kPrivateCount] = {};
 
 void RegisterPrivateFormats() {
   for (int i = 0; i < kPrivateCount; ++i) {
-    if (!g_privateFormats[i]) g_privateFormats[i] = RegisterClipboardFormatA(kPrivateFormats[i]);
+    if (g_privateFormats[i]) continue;
+    g_privateFormats[i] = RegisterClipboardFormatA(kPrivateFormats[i]);
     VANTREL_CALL_DONE("RegisterClipboardFormatA");
   }
 }
