@@ -283,7 +283,8 @@ def call_rows(steps):
         prefix = "OfferClipboardText:"
         parts = ["%s%s %s" % (name[len(prefix):], "" if calls.get(name + ":calls", 1) == 1
                                else " ×%d" % calls[name + ":calls"], duration(calls[name]))
-                 for name in calls if name.startswith(prefix) and not name.endswith(":calls")]
+                 for name in calls if name.startswith(prefix) and not name.endswith(":calls")
+                 and calls.get(name + ":calls", 1) > 0]
         if parts:
             rows.append(["3 paste calls (Wine)", "%s: OfferClipboardText's own calls, each name's "
                          "time in a press, median of %d presses" % (size_name(n),
