@@ -211,7 +211,7 @@ class Desktop {
     std::string name;
   };
   Accessible accessible(HWND) const;
-  HFONT font(HWND edit) const;                    // an edit's WM_SETFONT font
+  HFONT font(HWND edit) const;  // an edit's WM_SETFONT font
   std::pair<DWORD, DWORD> selection(HWND edit) const;
   DWORD textLimit(HWND edit) const;
   HWND focus() const;
@@ -223,7 +223,7 @@ class Desktop {
   int gdiFaults() const;                      // deletes of deleted or stock objects
   LRESULT send(HWND, UINT, WPARAM, LPARAM);   // like SendMessageA from another sender
   void post(HWND, UINT, WPARAM, LPARAM);
-  void close(HWND);  // the user clicks the close box: WM_SYSCOMMAND SC_CLOSE
+  void close(HWND);                       // the user clicks the close box: WM_SYSCOMMAND SC_CLOSE
   void setSysColor(int index, COLORREF);  // quietly, as before the program starts
   // The user picks another colour scheme while the program runs: the colours
   // change and every top-level window gets WM_SYSCOLORCHANGE.

@@ -91,7 +91,6 @@ TEST_F(DrawingTest, TextBoxesAreBlackOnWhite) {
   EXPECT_EQ(Run(), 0);
 }
 
-
 // Colours of a scheme like Windows' "High Contrast Black".
 constexpr COLORREF kHighFace = 0x000000, kHighText = 0xFFFFFF;
 constexpr COLORREF kHighWindow = 0x000000, kHighWindowText = 0xFFFFFF;

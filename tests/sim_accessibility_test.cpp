@@ -42,15 +42,23 @@ class AccessibleName : public ::testing::TestWithParam<NameCase> {
         case 'S': {
           const std::string text = id == 1 ? "&First" : "Label " + std::to_string(id);
           // Never shown: a hidden label names its edit as a shown one does.
-          child = CreateWindowExA(0, "STATIC", text.c_str(), WS_CHILD, 0, 0, 0, 0, parent,
-                                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr,
-                                  nullptr);
+          child =
+              CreateWindowExA(0, "STATIC", text.c_str(), WS_CHILD, 0, 0, 0, 0, parent,
+                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
           break;
         }
-        case 'E': child = MakeChild(parent, id, "EDIT", ES_MULTILINE); break;
-        case 'T': child = MakeChild(parent, id, "EDIT", ES_MULTILINE | WS_TABSTOP); break;
-        case 'G': child = MakeChild(parent, id, kRecordingClass, WS_GROUP); break;
-        default: child = MakeChild(parent, id); break;
+        case 'E':
+          child = MakeChild(parent, id, "EDIT", ES_MULTILINE);
+          break;
+        case 'T':
+          child = MakeChild(parent, id, "EDIT", ES_MULTILINE | WS_TABSTOP);
+          break;
+        case 'G':
+          child = MakeChild(parent, id, kRecordingClass, WS_GROUP);
+          break;
+        default:
+          child = MakeChild(parent, id);
+          break;
       }
       ASSERT_NE(child, nullptr);
       made.push_back(child);
@@ -71,26 +79,25 @@ TEST_P(AccessibleName, UnderWine) { Read(true); }
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, AccessibleName,
-    ::testing::Values(
-        NameCase{"StaticRightAbove", "PST", 2, "Label 2", "Label 2"},
-        NameCase{"MnemonicLeftOut", "ST", 1, "First", "First"},
-        NameCase{"NoStaticNoName", "PTE", 2, "", ""},
-        NameCase{"NearestStaticWins", "SSE", 2, "Label 2", "Label 2"},
-        // A plain window between keeps the search going; a tab stop or a group
-        // start ends it on Windows, Wine looks past them.
-        NameCase{"PastAPlainWindow", "SPE", 2, "First", "First"},
-        NameCase{"StopsAtATabStop", "STE", 2, "", "First"},
-        NameCase{"StopsAtAGroup", "SGE", 2, "", "First"},
-        // What a wrong stacking of boxes and key names looks like: the key name
-        // below its box names the next box, or nothing.
-        NameCase{"NameBelowItsBox", "TST", 0, "", ""},
-        NameCase{"NameBelowItsBoxNamesTheNext", "TST", 2, "Label 2", "Label 2"}),
+    ::testing::Values(NameCase{"StaticRightAbove", "PST", 2, "Label 2", "Label 2"},
+                      NameCase{"MnemonicLeftOut", "ST", 1, "First", "First"},
+                      NameCase{"NoStaticNoName", "PTE", 2, "", ""},
+                      NameCase{"NearestStaticWins", "SSE", 2, "Label 2", "Label 2"},
+                      // A plain window between keeps the search going; a tab stop or a group
+                      // start ends it on Windows, Wine looks past them.
+                      NameCase{"PastAPlainWindow", "SPE", 2, "First", "First"},
+                      NameCase{"StopsAtATabStop", "STE", 2, "", "First"},
+                      NameCase{"StopsAtAGroup", "SGE", 2, "", "First"},
+                      // What a wrong stacking of boxes and key names looks like: the key name
+                      // below its box names the next box, or nothing.
+                      NameCase{"NameBelowItsBox", "TST", 0, "", ""},
+                      NameCase{"NameBelowItsBoxNamesTheNext", "TST", 2, "Label 2", "Label 2"}),
     [](const ::testing::TestParamInfo<NameCase>& info) { return std::string(info.param.name); });
 
 TEST_F(SimTest, StaticsAndOtherWindowsAreNamedByTheirText) {
   HWND parent = MakeTopLevel("Parent");
-  HWND label = CreateWindowExA(0, "Static", "&Key", WS_CHILD, 0, 0, 0, 0, parent, nullptr,
-                               nullptr, nullptr);
+  HWND label =
+      CreateWindowExA(0, "Static", "&Key", WS_CHILD, 0, 0, 0, 0, parent, nullptr, nullptr, nullptr);
   ASSERT_NE(label, nullptr);
   EXPECT_EQ(desk.className(label), "Static");
   EXPECT_EQ(desk.accessible(label).role, sim::kRoleStaticText);

@@ -125,7 +125,8 @@ TEST_F(StartupTest, ChildrenAreCreatedInReverseFormOrderWithRisingIdentifiers) {
     for (int n = 0; n < 12; ++n) EXPECT_EQ(GetDlgCtrlID(created[n + 1]), 100 + 10 * n);
     // Then the boxes' key names, in the same order, each numbered after its box.
     std::vector<int> keyNameIds;
-    for (std::size_t n = 13; n < created.size(); ++n) keyNameIds.push_back(GetDlgCtrlID(created[n]));
+    for (std::size_t n = 13; n < created.size(); ++n)
+      keyNameIds.push_back(GetDlgCtrlID(created[n]));
     EXPECT_EQ(keyNameIds, (std::vector<int>{111, 121, 131, 141, 151, 171, 181, 191, 201, 211}));
   });
   EXPECT_EQ(Run(), 0);

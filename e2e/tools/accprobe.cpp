@@ -21,7 +21,8 @@ namespace {
 // IID_IAccessible, {618736E0-3C3D-11CF-810C-00AA00389B71}. MinGW's liboleacc
 // exports it as data, which a plain &IID_IAccessible would take as the address
 // of an import thunk; so it is spelt out here.
-const GUID kIidAccessible = {0x618736E0, 0x3C3D, 0x11CF, {0x81, 0x0C, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
+const GUID kIidAccessible = {
+    0x618736E0, 0x3C3D, 0x11CF, {0x81, 0x0C, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
 
 struct Search {
   DWORD pid;
