@@ -73,7 +73,8 @@ class Hostile(harness.DesktopTest):
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertEqual(lines[-1], "done")
         steps = {line.split()[0]: line.split() for line in lines}
-        self.assertEqual(steps["windows"][1:4], ["13", "boxes", "10"])
+        # The main window, its twelve controls and the boxes' ten key names.
+        self.assertEqual(steps["windows"][1:4], ["23", "boxes", "10"])
         for step in ("feedback", "zero", "hotkey"):
             sent, send_failed, posted, post_failed = (int(steps[step][i]) for i in (2, 4, 6, 8))
             self.assertGreater(sent, 0)
