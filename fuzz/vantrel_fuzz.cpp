@@ -165,7 +165,7 @@ class Session {
     if (options & 0x02) {
       // A window that cannot be made ends the program on its fatal error path.
       fatalExpected_ = true;
-      desk_.failCreateWindow(1 + in_.byte() % 13);  // the window and its 12 children
+      desk_.failCreateWindow(1 + in_.byte() % 23);  // the window, its 12 children, 10 key names
     }
     closeHow_ = (options >> 2) & 0x03;
     other_ = desk_.otherProgramWindow("Editor");
