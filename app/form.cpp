@@ -318,7 +318,7 @@ LRESULT CALLBACK MainWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
     case WM_DESTROY:
       // The window owns what the paste action puts on the clipboard.
       if (LoadedForm* form = nullptr; FindControlByWindow(hwnd, &form) &&
-                                      HandleClipboardMessage(form->paste, hwnd, message, wParam)) {
+                                      form->paste.HandleClipboardMessage(hwnd, message, wParam)) {
         return 0;
       }
       break;

@@ -31,21 +31,24 @@ constexpr Slot kSlots[kSlotCount] = {
 
 std::int32_t g_hotkeys[kSlotCount] = {};
 
-// Windows keeps the events of one SendInput call together; Wine puts them into
-// the input stream one at a time, so a function key pressed while our Ctrl+V
-// goes in can arrive with our Ctrl down: as Ctrl+Fn, which is no hotkey, and
-// which the application in front gets instead (Ctrl+F4 closes its document).
-// That takes keys coming faster than they are handled: the previous Ctrl+V went
-// out moments ago, or this press reached us late. Then Ctrl+F1-F10 paste as
-// F1-F10 too, until no Ctrl+V has gone out for kRunGapMs. A lone press costs
+// The fast keys. Windows keeps the events of one SendInput call together; Wine
+// puts them into the input stream one at a time, so a function key pressed
+// while our Ctrl+V goes in can arrive with our Ctrl down: as Ctrl+Fn, which is
+// no hotkey, and which the application in front gets instead (Ctrl+F4 closes
+// its document). That takes keys coming faster than they are handled: the
+// previous Ctrl+V went out moments ago, or this press reached us late. Then
+// Ctrl+F1-F10 paste as F1-F10 too, until no Ctrl+V has gone out for kRunGapMs
+// (EndFastKeys, on the main window's timer kRunTimerId). A lone press costs
 // nothing: registering ten keys takes about half a millisecond under Wine.
-void HoldControlVariantsIfKeysComeFast(PasteState& paste, HWND main, Tick pressedAt) {
-  if (paste.variantsHeld) return;
-  if (!PastedWithin(paste, kRunGapMs) && Within(pressedAt, kLatePressMs)) return;
+bool g_controlVariantsHeld = false;
+
+void HoldControlVariantsIfKeysComeFast(const PasteState& paste, HWND main, Tick pressedAt) {
+  if (g_controlVariantsHeld) return;
+  if (!paste.PastedWithin(kRunGapMs) && Within(pressedAt, kLatePressMs)) return;
   for (int i = 0; i < kSlotCount; ++i) {
     if (g_hotkeys[i] != 0) RegisterControlVariant(main, g_hotkeys[i], kSlots[i].virtualKey);
   }
-  paste.variantsHeld = true;
+  g_controlVariantsHeld = true;
   SetTimer(main, kRunTimerId, kRunGapMs, nullptr);
 }
 
@@ -54,24 +57,22 @@ void HoldControlVariantsIfKeysComeFast(PasteState& paste, HWND main, Tick presse
 bool PasteInto(PasteState& paste, HWND pressedIn, ControlNumber box, Tick pressedAt) {
   // A press pastes into the window it was made in or nowhere: the user may have
   // switched windows while it waited. The clipboard is then left alone.
-  paste.target = pressedIn;
   if (GetForegroundWindow() != pressedIn) return false;
   DWORD process = 0;
   GetWindowThreadProcessId(pressedIn, &process);
-  paste.targetProcess = process;
-  NoteNewOffer(paste);
+  paste.Offering(process);
   const HWND owner = GetWindowHandle(kMainForm, kMainWindow);
   // Ctrl+V only when the clipboard holds this slot's text: otherwise the focused
   // application would paste whatever was there before, another program's data.
-  if (!OfferClipboardText(paste.offer, owner, ReadContent(kMainForm, box))) return false;
+  if (!OfferClipboardText(paste.offer(), owner, ReadContent(kMainForm, box))) return false;
   // Windows would drop our Ctrl+V without a word; the text is on the clipboard
   // for the user's own.
   if (!InjectedInputReaches(pressedIn)) return false;
-  WaitForOtherReaders(paste, owner, &HandleMessage);
+  paste.WaitForOtherReaders(owner, &HandleMessage);
   if (!FindForm(kMainForm) || GetForegroundWindow() != pressedIn) return false;
   if (InjectedEventsMayInterleave()) HoldControlVariantsIfKeysComeFast(paste, owner, pressedAt);
   if (!SimulateKeys(VK_CONTROL, 'V')) return false;
-  NotePasteSent(paste);
+  paste.CtrlVSent();
   return true;
 }
 
@@ -115,14 +116,12 @@ struct Press {
 // comes while another is being handled (a modal loop of the system's, started by
 // input the wait served, dispatches the next WM_HOTKEY; another program sends
 // one) waits here for the press before it to be done.
-bool g_pressRunning = false;
-HWND g_runningIn = nullptr;
 std::deque<Press> g_pressesWaiting;
 
 // The steps of one press, from the wait for the previous paste to the end.
 void HandlePress(const Press& press) {
-  g_runningIn = press.pressedIn;
-  WaitForPreviousPaste(FindForm(kMainForm)->paste, &HandleMessage);
+  FindForm(kMainForm)->paste.Begin(press.pressedIn);
+  FindForm(kMainForm)->paste.WaitForPreviousPaste(&HandleMessage);
   // A message another program sent meanwhile may have closed the window.
   LoadedForm* form = FindForm(kMainForm);
   if (!form) return;
@@ -130,7 +129,7 @@ void HandlePress(const Press& press) {
   if (!PasteInto(form->paste, press.pressedIn, kSlots[press.slot].textBox, press.pressedAt)) {
     MessageBeep(MB_ICONWARNING);
   }
-  if ((form = FindForm(kMainForm))) form->paste.handledUntil = TickNow();
+  if ((form = FindForm(kMainForm))) form->paste.End();
 }
 
 }  // namespace
@@ -144,53 +143,46 @@ void PasteAction(EventRecord& record) {
     if (g_hotkeys[i] == id) slot = i;
   }
   if (slot < 0) return;
+  LoadedForm* form = FindForm(kMainForm);
+  if (!form) return;
   // When the key went down: the WM_HOTKEY being handled is the message taken
   // last. A press another program sent us was taken by no GetMessage, and the
-  // time of the message that was is anybody's: that press is made now.
+  // time of the message that was is anybody's: that press is made now, in the
+  // window in front when it comes.
   const bool sent = InSendMessage() != FALSE;
   const Tick pressedAt = sent ? TickNow() : TickOfLastMessage();
-  const PasteState& before = FindForm(kMainForm)->paste;
-  // The window the key was pressed in: the one in front now, unless the key went
-  // down while the press before was still being handled (waiting for its paste
-  // to be read); then it was pressed where that one was. A press sent to us is
-  // made where it comes.
-  HWND pressedIn = GetForegroundWindow();
-  if (g_pressRunning) {
-    if (!sent) pressedIn = g_runningIn;
-    g_pressesWaiting.push_back(Press{slot, pressedAt, pressedIn});
+  const HWND front = GetForegroundWindow();
+  const Press press{slot, pressedAt, sent ? front : form->paste.WindowPressedIn(pressedAt, front)};
+  if (form->paste.Handling()) {
+    g_pressesWaiting.push_back(press);
     return;
   }
-  if (before.target && pressedAt < before.handledUntil) pressedIn = before.target;
-  g_pressRunning = true;
-  for (Press press{slot, pressedAt, pressedIn};;) {
-    HandlePress(press);
-    if (!FindForm(kMainForm)) g_pressesWaiting.clear();
-    if (g_pressesWaiting.empty()) break;
-    press = g_pressesWaiting.front();
+  HandlePress(press);
+  while (!g_pressesWaiting.empty() && FindForm(kMainForm)) {
+    const Press next = g_pressesWaiting.front();
     g_pressesWaiting.pop_front();
+    HandlePress(next);
   }
-  g_pressRunning = false;
-  g_runningIn = nullptr;
+  g_pressesWaiting.clear();
 }
 
 void EndFastKeys(HWND main) {
   LoadedForm* form = nullptr;
   if (!FindControlByWindow(main, &form)) return;
-  PasteState& paste = form->paste;
+  const PasteState& paste = form->paste;
   // Not in the middle of a press (a modal loop inside its wait dispatches the
   // timer too): the press may be about to send its Ctrl+V.
-  if (g_pressRunning || !paste.variantsHeld || PastedWithin(paste, kRunGapMs)) return;
+  if (paste.Handling() || !g_controlVariantsHeld || paste.PastedWithin(kRunGapMs)) return;
   KillTimer(main, kRunTimerId);
   for (int i = 0; i < kSlotCount; ++i) {
     if (g_hotkeys[i] != 0) UnregisterControlVariant(main, g_hotkeys[i]);
   }
-  paste.variantsHeld = false;
+  g_controlVariantsHeld = false;
 }
 
 void ResetSlotsForTesting() {
   for (auto& id : g_hotkeys) id = 0;
-  g_pressRunning = false;
-  g_runningIn = nullptr;
+  g_controlVariantsHeld = false;
   g_pressesWaiting.clear();
 }
 

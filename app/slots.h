@@ -18,35 +18,35 @@
 //     feedback event (kMainBindings, app/form.cpp): PasteAction.
 //  5. PasteAction (app/slots.cpp) finds the slot holding the identifier and
 //     notes when the key went down (desktop/ticks.h) and the window it was
-//     pressed in. A press that comes while another is being handled (a modal
-//     loop inside that press's wait dispatched it, or another program sent it)
-//     is kept, in order, and handled once the press before it is done
-//     (HandlePress). While the application has not
-//     yet asked for the previous paste's text, it waits for that
-//     (WaitForPreviousPaste, desktop/paste_guard.cpp; every wait serves what
-//     other programs send, desktop/waiting.h). Then PasteInto (same
-//     file) drops the press if another window has come to the front, reads the
-//     box as UTF-16 with ReadContent (desktop/window_ops.cpp), and promises the
-//     text on the clipboard with OfferClipboardText (desktop/clipboard.cpp).
-//     Where a clipboard manager asked for one of the last few pastes
-//     (NoteNewOffer), it waits for its request and its close
-//     (WaitForOtherReaders, desktop/paste_guard.cpp).
+//     pressed in (PasteState::WindowPressedIn). A press that comes while
+//     another is being handled (a modal loop inside that press's wait
+//     dispatched it, or another program sent it) is kept, in order, and handled
+//     once the press before it is done. HandlePress takes the steps of a press
+//     on the main window's PasteState (desktop/paste_guard.h, kept in the
+//     window's registry entry, desktop/controls.h): Begin; while the
+//     application has not yet asked for the previous paste's text, it waits
+//     for that (WaitForPreviousPaste; every wait serves what other programs
+//     send, desktop/waiting.h). Then PasteInto (app/slots.cpp) drops the press
+//     if another window has come to the front, reads the box as UTF-16 with
+//     ReadContent (desktop/window_ops.cpp), and promises the text on the
+//     clipboard with OfferClipboardText (desktop/clipboard.cpp) after
+//     Offering. Where a clipboard manager asked for one of the last few
+//     pastes, it waits for its request and its close (WaitForOtherReaders).
 //     It sends Ctrl+V with SimulateKeys (desktop/keystrokes.cpp) only when the
 //     clipboard holds this slot's text and the window in front takes injected
-//     input (InjectedInputReaches), and notes it (NotePasteSent); whatever did
-//     not paste plays the warning sound (MessageBeep). Under Wine, when keys
-//     come fast, it first registers Ctrl+F1-F10 too (RegisterControlVariant,
-//     desktop/hotkeys.cpp), for a key that may arrive while our Ctrl is down;
-//     EndFastKeys, on the main window's timer, gives them back (never in the
-//     middle of a press). What it keeps
-//     between presses is the main window's PasteState (desktop/paste_state.h),
-//     in the window's registry entry (desktop/controls.h).
+//     input (InjectedInputReaches), and notes it (CtrlVSent); whatever did
+//     not paste plays the warning sound (MessageBeep); End closes the press.
+//     Under Wine, when keys come fast, it first registers Ctrl+F1-F10 too
+//     (RegisterControlVariant, desktop/hotkeys.cpp), for a key that may arrive
+//     while our Ctrl is down; EndFastKeys, on the main window's timer, gives
+//     them back, never in the middle of a press (the fast keys, all in
+//     app/slots.cpp).
 //  6. Back in HotkeyWindowProc, WM_HOTKEY goes on to MainWindowProc
 //     (app/form.cpp, internal) through CallWindowProcA. The system delivers
 //     the synthesised keys to the focused window afterwards.
 //  7. The application opens the clipboard and asks for CF_UNICODETEXT (or
 //     CF_TEXT); the system sends WM_RENDERFORMAT to the main window, and
-//     MainWindowProc passes it to HandleClipboardMessage
+//     MainWindowProc passes it to PasteState::HandleClipboardMessage
 //     (desktop/paste_guard.cpp), which makes that format (RenderOfferedText)
 //     and, when the asker is the process the Ctrl+V went to, ends the next
 //     press's wait.

@@ -187,6 +187,7 @@ void ResetProgramForTesting() {
   ResetSlotsForTesting();
   ResetHotkeysForTesting();
   ResetClipboardForTesting();
+  ResetPasteGuardForTesting();
 }
 
 }  // namespace vantrel

@@ -121,7 +121,7 @@ LRESULT RaiseFeedbackEvent(FormNumber form, ControlNumber control, WPARAM wParam
 void ResetControlsForTesting() {
   for (auto& form : g_forms) {
     // A block a window still kept belonged to the desktop of the test before.
-    form.paste.offer.text.release();
+    form.paste.offer().text.release();
     form = LoadedForm{};
   }
   g_formCount = 0;

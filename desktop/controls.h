@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "desktop/paste_state.h"
+#include "desktop/paste_guard.h"
 #include "desktop/win32.h"
 
 namespace vantrel {

@@ -6,6 +6,9 @@
 namespace vantrel {
 namespace {
 
+// Off only in a test that shows what the wait for the previous read prevents.
+bool g_waitForReads = true;
+
 // A press's waits serve the user's input and paint the windows too.
 Serving WhileAPressWaits(InputHandler handleInput) { return Serving{handleInput, true}; }
 
@@ -26,74 +29,93 @@ DWORD ProcessOfOpener() {
 
 }  // namespace
 
-void NoteNewOffer(PasteState& paste) {
-  if (paste.readerAsked) {
-    paste.pastesSinceReader = 0;
-  } else if (paste.pastesSinceReader < kReaderMemory) {
-    ++paste.pastesSinceReader;
-  }
-  paste.readerAsked = false;
+HWND PasteState::WindowPressedIn(Tick pressedAt, HWND front) const {
+  if (handling_ || (pressedIn_ && pressedAt < handledUntil_)) return pressedIn_;
+  return front;
 }
 
-void WaitForOtherReaders(PasteState& paste, HWND owner, InputHandler handleInput) {
-  if (paste.pastesSinceReader >= kReaderMemory) return;
+void PasteState::Begin(HWND pressedIn) {
+  handling_ = true;
+  pressedIn_ = pressedIn;
+}
+
+void PasteState::WaitForPreviousPaste(InputHandler handleInput) {
+  if (unread_ && g_waitForReads) {
+    WaitServing(sentAt_, kReadPatienceMs, INFINITE, WhileAPressWaits(handleInput),
+                [this] { return !unread_; });
+  }
+  unread_ = false;
+}
+
+void PasteState::Offering(DWORD targetProcess) {
+  targetProcess_ = targetProcess;
+  if (readerAsked_) {
+    pastesSinceReader_ = 0;
+  } else if (pastesSinceReader_ < kReaderMemory) {
+    ++pastesSinceReader_;
+  }
+  readerAsked_ = false;
+}
+
+void PasteState::WaitForOtherReaders(HWND owner, InputHandler handleInput) {
+  if (pastesSinceReader_ >= kReaderMemory) return;
   // The reader's request wakes the wait; its closing of the clipboard does not,
   // so that is looked for every few milliseconds.
   constexpr DWORD kLookEveryMs = 2;
   WaitServing(TickNow(), kReaderPatienceMs, kLookEveryMs, WhileAPressWaits(handleInput),
-              [&] { return paste.readerAsked && ClipboardFree(owner); });
+              [&] { return readerAsked_ && ClipboardFree(owner); });
 }
 
-void WaitForPreviousPaste(PasteState& paste, InputHandler handleInput) {
-  if (paste.unread && paste.waitForRead) {
-    WaitServing(paste.sentAt, kReadPatienceMs, INFINITE, WhileAPressWaits(handleInput),
-                [&] { return !paste.unread; });
-  }
-  paste.unread = false;
+void PasteState::CtrlVSent() {
+  unread_ = true;
+  sent_ = true;
+  sentAt_ = TickNow();
 }
 
-void NotePasteSent(PasteState& paste) {
-  paste.unread = true;
-  paste.sent = true;
-  paste.sentAt = TickNow();
+void PasteState::End() {
+  handling_ = false;
+  handledUntil_ = TickNow();
 }
 
-bool PastedWithin(const PasteState& paste, DWORD milliseconds) {
-  return paste.sent && Within(paste.sentAt, milliseconds);
+bool PasteState::PastedWithin(DWORD milliseconds) const {
+  return sent_ && Within(sentAt_, milliseconds);
 }
 
-bool HandleClipboardMessage(PasteState& paste, HWND hwnd, UINT message, WPARAM wParam) {
+bool PasteState::HandleClipboardMessage(HWND hwnd, UINT message, WPARAM wParam) {
   switch (message) {
     case WM_RENDERFORMAT: {
-      RenderOfferedText(paste.offer, static_cast<UINT>(wParam));
+      RenderOfferedText(offer_, static_cast<UINT>(wParam));
       // The application the Ctrl+V went to asks for the text: the paste is being
       // read. Another process's request does not tell that.
       const DWORD asker = ProcessOfOpener();
-      if (asker && paste.targetProcess && asker != paste.targetProcess) {
-        paste.readerAsked = true;
+      if (asker && targetProcess_ && asker != targetProcess_) {
+        readerAsked_ = true;
       } else {
-        paste.unread = false;
+        unread_ = false;
       }
       return true;
     }
     case WM_RENDERALLFORMATS:
-      RenderOfferedTextForGood(paste.offer, hwnd);
-      paste.unread = false;
+      RenderOfferedTextForGood(offer_, hwnd);
+      unread_ = false;
       return true;
     case WM_DESTROY:
       // The text stays on the clipboard after the window is gone; the system asks
       // with WM_RENDERALLFORMATS too, but not every system does on every way out.
-      RenderOfferedTextForGood(paste.offer, hwnd);
-      paste.unread = false;
+      RenderOfferedTextForGood(offer_, hwnd);
+      unread_ = false;
       return false;
     case WM_DESTROYCLIPBOARD:
       // Emptied, by us or another program: nobody can ask for this text any more.
-      DropOfferedText(paste.offer);
-      paste.unread = false;
+      DropOfferedText(offer_);
+      unread_ = false;
       return true;
     default:
       return false;
   }
 }
+
+void WaitForReadsForTesting(bool wait) { g_waitForReads = wait; }
+void ResetPasteGuardForTesting() { g_waitForReads = true; }
 
 }  // namespace vantrel

@@ -409,7 +409,8 @@ void Desktop::readerHoldsClipboardThenAsks(DWORD asksAfterMilliseconds) {
   m.clipOpener = Machine::Opener::Other;
   m.clipOpenWindow = reader;
   m.clipOtherReleaseAt = -1;
-  m.userSteps.emplace_back(m.clock + asksAfterMilliseconds, [reader] { holdingReaderAsks(reader); });
+  m.userSteps.emplace_back(m.clock + asksAfterMilliseconds,
+                           [reader] { holdingReaderAsks(reader); });
 }
 
 const std::vector<std::optional<std::string>>& Desktop::readsOfHoldingReader() const {

@@ -292,8 +292,12 @@ void keyEvent(BYTE vk, bool up, bool injected) {
       auto keys = m.physical;
       keys[gen] = before[gen];
       Posted p;
-      p.msg = MSG{k.hwnd,  WM_HOTKEY,  static_cast<WPARAM>(k.id), MAKELPARAM(mods, gen),
-                  static_cast<DWORD>(m.clock), POINT{0, 0}};
+      p.msg = MSG{k.hwnd,
+                  WM_HOTKEY,
+                  static_cast<WPARAM>(k.id),
+                  MAKELPARAM(mods, gen),
+                  static_cast<DWORD>(m.clock),
+                  POINT{0, 0}};
       p.input = true;
       p.keys = keys;
       m.queue.push_back(p);

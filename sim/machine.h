@@ -205,7 +205,8 @@ struct Machine {
   bool managerHonours = false;
   bool managerDue = false;  // the clipboard changed since it last looked
   std::vector<std::optional<std::string>> managerReads;
-  std::vector<std::optional<std::string>> holdingReaderReads;  // Desktop::readerHoldsClipboardThenAsks
+  std::vector<std::optional<std::string>>
+      holdingReaderReads;  // Desktop::readerHoldsClipboardThenAsks
   HWND managerWindow = nullptr;
   // Steps of the user while the program waits, by the clock, in order.
   std::deque<std::pair<Clock, std::function<void()>>> userSteps;

@@ -66,7 +66,7 @@ struct BurstCase {
 class BurstTest : public RaceTest, public ::testing::WithParamInterface<BurstCase> {};
 
 TEST_P(BurstTest, EachPasteBringsItsOwnBox) {
-  desk.onIdle([&] { FindForm(kMainForm)->paste.waitForRead = GetParam().wait; });
+  WaitForReadsForTesting(GetParam().wait);
   PressInOneBurst({VK_F1, VK_F2, VK_F3});
   ThenClose([&] {
     EXPECT_EQ(desk.pastesOfOtherProgram(), GetParam().pasted);
@@ -281,14 +281,14 @@ TEST_P(LongGapTest, TheNextPressPastesInTheWindowInFront) {
 
 constexpr std::uint64_t kDayMs = 24 * 60 * 60 * 1000;
 
-INSTANTIATE_TEST_SUITE_P(Race, LongGapTest,
-                         ::testing::Values(LongGapCase{"TwentyFiveDays", 25 * kDayMs},
-                                           LongGapCase{"FortyNinePointSevenDays", 497 * kDayMs / 10},
-                                           LongGapCase{"FortyNinePointSevenDaysAndASecond",
-                                                       497 * kDayMs / 10 + 1000},
-                                           // The count has come round to where it was.
-                                           LongGapCase{"ExactlyTheWrap", std::uint64_t{1} << 32}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Race, LongGapTest,
+    ::testing::Values(LongGapCase{"TwentyFiveDays", 25 * kDayMs},
+                      LongGapCase{"FortyNinePointSevenDays", 497 * kDayMs / 10},
+                      LongGapCase{"FortyNinePointSevenDaysAndASecond", 497 * kDayMs / 10 + 1000},
+                      // The count has come round to where it was.
+                      LongGapCase{"ExactlyTheWrap", std::uint64_t{1} << 32}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RaceTest, AnotherProgramsCopyEndsThePromiseAndTheWait) {
   desk.otherProgramReadsAfter(60 * 60 * 1000);

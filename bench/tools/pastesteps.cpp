@@ -200,28 +200,28 @@ LRESULT CALLBACK OwnerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
       t[kReadContent] = Now() - at;
       vantrel::TimingCallsBegin();
       at = Now();
-      const bool offered = vantrel::OfferClipboardText(form->paste.offer, hwnd, std::move(text));
+      const bool offered = vantrel::OfferClipboardText(form->paste.offer(), hwnd, std::move(text));
       t[kOffer] = Now() - at;
       AddOfferCalls(t + kOfferCalls);
       return offered ? 1 : 0;
     }
     case kPut: {
-      const bool offered =
-          vantrel::OfferClipboardText(form->paste.offer, hwnd, vantrel::ReadContent(kForm, kBox));
-      vantrel::RenderOfferedTextForGood(form->paste.offer, hwnd);
+      const bool offered = vantrel::OfferClipboardText(form->paste.offer(), hwnd,
+                                                       vantrel::ReadContent(kForm, kBox));
+      vantrel::RenderOfferedTextForGood(form->paste.offer(), hwnd);
       return offered ? 1 : 0;
     }
     case WM_RENDERFORMAT: {
       const long long start = Now();
-      vantrel::RenderOfferedText(form->paste.offer, static_cast<UINT>(wParam));
+      vantrel::RenderOfferedText(form->paste.offer(), static_cast<UINT>(wParam));
       g_renderNs = Now() - start;
       return 0;
     }
     case WM_RENDERALLFORMATS:
-      vantrel::RenderOfferedTextForGood(form->paste.offer, hwnd);
+      vantrel::RenderOfferedTextForGood(form->paste.offer(), hwnd);
       return 0;
     case WM_DESTROYCLIPBOARD:
-      vantrel::DropOfferedText(form->paste.offer);
+      vantrel::DropOfferedText(form->paste.offer());
       return 0;
     case WM_DESTROY:
       PostQuitMessage(0);

@@ -32,7 +32,9 @@ void AskForText() {
   const char* text = data ? static_cast<const char*>(GlobalLock(data)) : nullptr;
   std::fprintf(out, "got ");
   if (!text) std::fprintf(out, "none");
-  for (const char* c = text; c && *c; ++c) std::fprintf(out, "%02x", static_cast<unsigned char>(*c));
+  for (const char* c = text; c && *c; ++c) {
+    std::fprintf(out, "%02x", static_cast<unsigned char>(*c));
+  }
   std::fprintf(out, "\n");
   if (text) GlobalUnlock(data);
   std::fclose(out);
