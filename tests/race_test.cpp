@@ -153,6 +153,29 @@ TEST_F(WineRaceTest, CtrlFunctionKeysAreGivenBackWhenKeysStopComingFast) {
   EXPECT_EQ(Run(), 0);
 }
 
+// A slow application: the second F1 waits for the read of F3's paste. Inside
+// that wait, after the run's gap, a modal loop dispatches the fast-key timer,
+// and the user presses Ctrl+F2: the press under way keeps Ctrl+F1-F10, so
+// Ctrl+F2 still pastes, after it.
+TEST_F(WineRaceTest, TheFastKeysStayForTheWholeOfAPress) {
+  desk.otherProgramReadsAfter(kRunGapMs + 150);
+  PressInOneBurst({VK_F1, VK_F3});
+  desk.onIdle([&] {
+    desk.whileProgramWaits(kRunGapMs + 50, [&] {
+      MSG msg;
+      while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+      desk.press({VK_CONTROL, VK_F2});
+    });
+    desk.press(VK_F1);
+  });
+  desk.onIdle([&] { desk.advance(kReadPatienceMs); });
+  ThenClose([&] {
+    EXPECT_EQ(desk.pastesOfOtherProgram(), (Pastes{"one", "three", "one", "two"}));
+    EXPECT_EQ(F2sReceivedByOtherProgram(), 0);
+  });
+  EXPECT_EQ(Run(), 0);
+}
+
 TEST_F(RaceTest, ASlowReaderStillGetsEveryTextInOrder) {
   constexpr DWORD kReadsAfter = kReadPatienceMs - 100;
   desk.otherProgramReadsAfter(kReadsAfter);
