@@ -479,9 +479,11 @@ class Session {
         Violated(where + (pasteSlot_ ? ": keys injected although the clipboard could not be written"
                                      : ": keys injected without a paste"));
       }
+      // A refused block leaves the clipboard empty: what was placed before the
+      // refusal, in the same opening, is gone with it and counts for nothing.
       const bool emptied = mayEmptyClipboard_ && !clip;
-      if (!clipboardChangedByOther_ &&
-          ((clip != clipBefore_ && !emptied) || desk_.clipboardWrites() != writesBefore_)) {
+      if (!clipboardChangedByOther_ && !emptied &&
+          (clip != clipBefore_ || desk_.clipboardWrites() != writesBefore_)) {
         Violated(where + ": the clipboard changed without a paste");
       }
     }
