@@ -41,7 +41,12 @@
 // Readers and listeners
 // - Nobody is told when the clipboard is read. The readers modelled are the
 //   other program in front, which reads once per Ctrl+V at its own pace
-//   (sim/input.cpp), and the test. Format listeners and viewers
+//   (sim/input.cpp), a clipboard manager, a reader that holds the clipboard
+//   open and asks for CF_UNICODETEXT a while later
+//   (Desktop::readerHoldsClipboardThenAsks), and the test. A request for a
+//   promised format from another program is a message sent to the program's
+//   thread: it comes while the program waits in MsgWaitForMultipleObjects or
+//   is idle, never while it sleeps or works. Format listeners and viewers
 //   (AddClipboardFormatListener, WM_CLIPBOARDUPDATE) are not modelled; a test
 //   plays a reader that reads every new content by calling
 //   Desktop::clipboardText.
