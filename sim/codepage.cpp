@@ -24,6 +24,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -158,26 +159,11 @@ SingleByte makeSingleByte(UINT codePage) {
 // The table of a code page of one byte a character, made at its first use; null
 // for any other code page.
 const SingleByte* singleByte(UINT codePage) {
-  switch (codePage) {
-    case 1250: {
-      static const SingleByte table = makeSingleByte(1250);
-      return &table;
-    }
-    case 1251: {
-      static const SingleByte table = makeSingleByte(1251);
-      return &table;
-    }
-    case 1252: {
-      static const SingleByte table = makeSingleByte(1252);
-      return &table;
-    }
-    case 1253: {
-      static const SingleByte table = makeSingleByte(1253);
-      return &table;
-    }
-    default:
-      return nullptr;
-  }
+  if (codePage < 1250 || codePage > 1253) return nullptr;
+  static std::unique_ptr<SingleByte> tables[4];
+  std::unique_ptr<SingleByte>& table = tables[codePage - 1250];
+  if (!table) table = std::make_unique<SingleByte>(makeSingleByte(codePage));
+  return table.get();
 }
 
 // Runs of ASCII, most of most texts, go kRun characters at a time, with vector

@@ -43,18 +43,7 @@ char IconvByte(iconv_t cd, UINT codePage, char16_t unit) {
   return codePage == 1252 && UndefinedIn1252(unit) ? static_cast<char>(unit) : '?';
 }
 
-const char* IconvName(UINT codePage) {
-  switch (codePage) {
-    case 1250:
-      return "CP1250";
-    case 1251:
-      return "CP1251";
-    case 1252:
-      return "CP1252";
-    default:
-      return "CP1253";
-  }
-}
+std::string IconvName(UINT codePage) { return "CP" + std::to_string(codePage); }
 
 class SingleByteCodePage : public ::testing::TestWithParam<UINT> {
  protected:
@@ -64,8 +53,8 @@ class SingleByteCodePage : public ::testing::TestWithParam<UINT> {
 TEST_P(SingleByteCodePage, EveryByteAndEveryUnitConvertAsIconvConvertsThem) {
   const UINT codePage = GetParam();
   desk.setLogging(false);
-  iconv_t toWide = iconv_open("UTF-16LE", IconvName(codePage));
-  iconv_t toBytes = iconv_open(IconvName(codePage), "UTF-16LE");
+  iconv_t toWide = iconv_open("UTF-16LE", IconvName(codePage).c_str());
+  iconv_t toBytes = iconv_open(IconvName(codePage).c_str(), "UTF-16LE");
   ASSERT_NE(toWide, reinterpret_cast<iconv_t>(-1));
   ASSERT_NE(toBytes, reinterpret_cast<iconv_t>(-1));
 
