@@ -1,6 +1,5 @@
 #include "app/slots.h"
 
-#include <deque>
 
 #include "app/form.h"
 #include "app/startup.h"
@@ -115,8 +114,36 @@ struct Press {
 // Presses are handled one at a time, in the order they were made. A press that
 // comes while another is being handled (a modal loop of the system's, started by
 // input the wait served, dispatches the next WM_HOTKEY; another program sends
-// one) waits here for the press before it to be done.
-std::deque<Press> g_pressesWaiting;
+// one) waits here for the press before it to be done. A fixed ring, not a
+// library container: the exe stays free of the C++ runtime. Its size is more
+// presses than a hand makes within one press's wait (half a second at most),
+// and few enough that a program flooding us with presses cannot keep the window
+// busy for long: a press beyond it is refused, and heard.
+class PressesWaiting {
+ public:
+  bool Push(const Press& press) {
+    if (count_ == kCapacity) return false;
+    presses_[(first_ + count_) % kCapacity] = press;
+    ++count_;
+    return true;
+  }
+  bool Pop(Press* press) {
+    if (count_ == 0) return false;
+    *press = presses_[first_];
+    first_ = (first_ + 1) % kCapacity;
+    --count_;
+    return true;
+  }
+  void Clear() { first_ = count_ = 0; }
+
+ private:
+  static constexpr int kCapacity = 16;
+  Press presses_[kCapacity] = {};
+  int first_ = 0;
+  int count_ = 0;
+};
+
+PressesWaiting g_pressesWaiting;
 
 // The steps of one press, from the wait for the previous paste to the end.
 void HandlePress(const Press& press) {
@@ -154,16 +181,13 @@ void PasteAction(EventRecord& record) {
   const HWND front = GetForegroundWindow();
   const Press press{slot, pressedAt, sent ? front : form->paste.WindowPressedIn(pressedAt, front)};
   if (form->paste.Handling()) {
-    g_pressesWaiting.push_back(press);
+    if (!g_pressesWaiting.Push(press)) MessageBeep(MB_ICONWARNING);
     return;
   }
   HandlePress(press);
-  while (!g_pressesWaiting.empty() && FindForm(kMainForm)) {
-    const Press next = g_pressesWaiting.front();
-    g_pressesWaiting.pop_front();
-    HandlePress(next);
-  }
-  g_pressesWaiting.clear();
+  Press next{};
+  while (FindForm(kMainForm) && g_pressesWaiting.Pop(&next)) HandlePress(next);
+  g_pressesWaiting.Clear();
 }
 
 void EndFastKeys(HWND main) {
@@ -183,7 +207,7 @@ void EndFastKeys(HWND main) {
 void ResetSlotsForTesting() {
   for (auto& id : g_hotkeys) id = 0;
   g_controlVariantsHeld = false;
-  g_pressesWaiting.clear();
+  g_pressesWaiting.Clear();
 }
 
 }  // namespace vantrel

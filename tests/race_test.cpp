@@ -274,6 +274,31 @@ INSTANTIATE_TEST_SUITE_P(Race, InsideWaitTest,
                                            InsideWaitCase{"SentByAnotherProgram", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A program that floods the window with presses while one waits: the window
+// keeps as many as a hand could make meanwhile, pastes them in order, and
+// refuses the rest, each with the warning sound, instead of staying busy for
+// as long as the flood would take.
+TEST_F(RaceTest, AFloodOfPressesInsideAWaitIsBounded) {
+  constexpr int kSent = 40;
+  constexpr int kKept = 16;
+  desk.otherProgramReadsAfter(100);
+  PressInOneBurst({VK_F1, VK_F2});
+  desk.whileProgramWaits(10, [&] {
+    for (int i = 0; i < kSent; ++i) {
+      desk.send(Child(kLabel1ChildId), kFeedbackMessage, static_cast<WPARAM>(SlotHotkey(2)), 0);
+    }
+  });
+  desk.onIdle([&] { desk.advance(kReadPatienceMs); });
+  ThenClose([&] {
+    Pastes want{"one", "two"};
+    want.insert(want.end(), kKept, std::string("three"));
+    EXPECT_EQ(desk.pastesOfOtherProgram(), want);
+    EXPECT_EQ(CtrlVsSent(), 2 + kKept);
+    EXPECT_EQ(desk.beeps().size(), static_cast<std::size_t>(kSent - kKept));
+  });
+  EXPECT_EQ(Run(), 0);
+}
+
 // The press before was made weeks ago, with GetTickCount about to go round
 // then: the count of its end lies more than 2^31 ms back, or past the wrap.
 struct LongGapCase {
