@@ -13,6 +13,12 @@ configure_file(resources/version.h.in ${CMAKE_BINARY_DIR}/version.h @ONLY)
 set(VANTREL_WIN_LINK -static -static-libgcc -static-libstdc++ -mwindows -Wl,--no-insert-timestamp
     -Wl,--gc-sections -s)
 set(VANTREL_WIN_COMPILE -ffunction-sections -fdata-sections -fno-exceptions -fno-rtti)
+# 32-bit code has no exceptions to unwind and Windows walks its stack by frame,
+# so its DWARF unwind tables (a tenth of the exe) are left out; 64-bit Windows
+# needs its own unwind data and keeps it.
+if(NOT CMAKE_SYSTEM_PROCESSOR MATCHES "64")
+  list(APPEND VANTREL_WIN_COMPILE -fno-asynchronous-unwind-tables)
+endif()
 
 # The benchmark's timing build (preset win64-timing, its own build directory):
 # the step marks of desktop/timing.h. A release build carries no trace of them,
