@@ -21,7 +21,8 @@
 //     pressed in (PasteState::WindowPressedIn). A press that comes while
 //     another is being handled (a modal loop inside that press's wait
 //     dispatched it, or another program sent it) is kept, in order, and handled
-//     once the press before it is done. HandlePress takes the steps of a press
+//     once the press before it is done (sixteen at most: a flood beyond that is
+//     refused with the warning sound). HandlePress takes the steps of a press
 //     on the main window's PasteState (desktop/paste_guard.h, kept in the
 //     window's registry entry, desktop/controls.h): Begin; while the
 //     application has not yet asked for the previous paste's text, it waits
