@@ -1,6 +1,5 @@
 #include "app/slots.h"
 
-
 #include "app/form.h"
 #include "app/startup.h"
 #include "desktop/clipboard.h"
