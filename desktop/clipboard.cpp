@@ -18,11 +18,16 @@ class OpenClipboardScope {
   // as none.
   explicit OpenClipboardScope(HWND owner) : owner_(owner) {
     if (owner_ && !IsWindow(owner_)) owner_ = nullptr;
-    // A reader that holds the clipboard may be asking us for the text before it
-    // lets go: the wait answers it. The wait is measured, not counted (a pause
-    // lasts at least one timer tick, ~15.6 ms by default); the tick counter is as
-    // coarse, which keeps the bound within a tick.
-    WaitServing(TickNow(), kOpenPatienceMs, kRetryPauseMs, Serving{},
+    // A free clipboard opens at once, without a look at the message queue (a
+    // request to the server under Wine). A reader that holds it may be asking
+    // us for the text before it lets go: the wait answers it. The wait is
+    // measured, not counted (a pause lasts at least one timer tick, ~15.6 ms by
+    // default); the tick counter is as coarse, which keeps the bound within a
+    // tick.
+    const Tick start = TickNow();
+    open_ = OpenClipboard(owner_) != 0;
+    if (open_) return;
+    WaitServing(start, kOpenPatienceMs, kRetryPauseMs, Serving{},
                 [this] { return open_ = OpenClipboard(owner_) != 0; });
   }
   ~OpenClipboardScope() {
