@@ -2,6 +2,7 @@
 
 #include "desktop/fatal.h"
 
+#include <new>
 #include <utility>
 
 namespace vantrel {
@@ -9,7 +10,17 @@ namespace {
 
 constexpr std::size_t kMaxForms = 4;
 
-LoadedForm g_forms[kMaxForms];
+// One entry of the form table. The table is zero-filled memory (.bss) and a
+// form is made in its entry when loaded and ended when unloaded: a table of
+// made forms would be stored whole in the exe (a paste's state starts with a
+// value that is not zero), about 3 KiB, almost all of it zeros.
+struct FormEntry {
+  alignas(LoadedForm) unsigned char memory[sizeof(LoadedForm)];
+  LoadedForm& form() { return *std::launder(reinterpret_cast<LoadedForm*>(memory)); }
+};
+
+// Entries [0, g_formCount) hold a form; the rest hold none.
+FormEntry g_forms[kMaxForms];
 std::size_t g_formCount = 0;
 int g_suppression = 0;
 
@@ -17,8 +28,7 @@ int g_suppression = 0;
 
 LoadedForm* LoadForm(FormNumber form, const EventBinding* bindings, std::size_t bindingCount) {
   if (FindForm(form) || g_formCount == kMaxForms) return nullptr;
-  LoadedForm& entry = g_forms[g_formCount++];
-  entry = LoadedForm{};
+  LoadedForm& entry = *new (g_forms[g_formCount++].memory) LoadedForm{};
   entry.number = form;
   entry.bindings = bindings;
   entry.bindingCount = bindingCount;
@@ -27,12 +37,14 @@ LoadedForm* LoadForm(FormNumber form, const EventBinding* bindings, std::size_t 
 
 void UnloadForm(FormNumber form) {
   for (std::size_t i = 0; i < g_formCount; ++i) {
-    if (g_forms[i].number != form) continue;
-    for (std::size_t c = 0; c < g_forms[i].controlCount; ++c) {
-      if (g_forms[i].controls[c].brush) DeleteObject(g_forms[i].controls[c].brush);
+    if (g_forms[i].form().number != form) continue;
+    for (std::size_t c = 0; c < g_forms[i].form().controlCount; ++c) {
+      if (g_forms[i].form().controls[c].brush) DeleteObject(g_forms[i].form().controls[c].brush);
     }
-    for (std::size_t j = i + 1; j < g_formCount; ++j) g_forms[j - 1] = std::move(g_forms[j]);
-    g_forms[--g_formCount] = LoadedForm{};
+    for (std::size_t j = i + 1; j < g_formCount; ++j) {
+      g_forms[j - 1].form() = std::move(g_forms[j].form());
+    }
+    g_forms[--g_formCount].form().~LoadedForm();
     return;
   }
 }
@@ -48,7 +60,7 @@ Control* AddControl(LoadedForm& form, ControlNumber number, ControlKind kind) {
 
 LoadedForm* FindForm(FormNumber form) {
   for (std::size_t i = 0; i < g_formCount; ++i) {
-    if (g_forms[i].number == form) return &g_forms[i];
+    if (g_forms[i].form().number == form) return &g_forms[i].form();
   }
   return nullptr;
 }
@@ -63,10 +75,10 @@ Control* FindControl(LoadedForm& form, ControlNumber number) {
 Control* FindControlByWindow(HWND hwnd, LoadedForm** owner) {
   if (!hwnd) return nullptr;
   for (std::size_t i = 0; i < g_formCount; ++i) {
-    for (std::size_t c = 0; c < g_forms[i].controlCount; ++c) {
-      if (g_forms[i].controls[c].hwnd == hwnd) {
-        if (owner) *owner = &g_forms[i];
-        return &g_forms[i].controls[c];
+    for (std::size_t c = 0; c < g_forms[i].form().controlCount; ++c) {
+      if (g_forms[i].form().controls[c].hwnd == hwnd) {
+        if (owner) *owner = &g_forms[i].form();
+        return &g_forms[i].form().controls[c];
       }
     }
   }
@@ -75,7 +87,9 @@ Control* FindControlByWindow(HWND hwnd, LoadedForm** owner) {
 
 bool AnyFormLoaded() { return g_formCount != 0; }
 
-LoadedForm* FormAt(std::size_t index) { return index < g_formCount ? &g_forms[index] : nullptr; }
+LoadedForm* FormAt(std::size_t index) {
+  return index < g_formCount ? &g_forms[index].form() : nullptr;
+}
 
 bool RaiseEvent(EventRecord& record) {
   if (g_suppression > 0) return false;
@@ -119,12 +133,12 @@ LRESULT RaiseFeedbackEvent(FormNumber form, ControlNumber control, WPARAM wParam
 }
 
 void ResetControlsForTesting() {
-  for (auto& form : g_forms) {
+  while (g_formCount > 0) {
+    LoadedForm& form = g_forms[--g_formCount].form();
     // A block a window still kept belonged to the desktop of the test before.
     form.paste.offer().text.release();
-    form = LoadedForm{};
+    form.~LoadedForm();
   }
-  g_formCount = 0;
   g_suppression = 0;
 }
 

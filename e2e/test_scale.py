@@ -81,7 +81,7 @@ class AtScale:
 
     def test_icons_have_the_systems_sizes_for_the_dpi(self):
         # 32 and 16 pixels at 96 DPI, each drawn for its size in the icon file
-        # (the 40-pixel one and larger are PNG images there).
+        # (every one a PNG image there, which Wine reads at every size).
         icon = self.desk.icon_property(self.desk.x_window("Vantrel", self.proc))
         sizes = harness.icon_sizes(icon)
         for size in (scaled(32, self.dpi), scaled(16, self.dpi)):
