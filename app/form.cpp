@@ -180,15 +180,14 @@ RECT ClipBox(HDC dc) {
   return clip;
 }
 
+// The window, the labels and the boxes are filled with the system's own brushes
+// (GetSysColorBrush): each is in its colour of the moment, so the window follows
+// a change of scheme with nothing made again, and none is ever deleted.
 void PaintMainWindow(HWND hwnd) {
   Paint paint(hwnd);
   RECT clip = ClipBox(paint.dc());
   if (IsEmpty(clip)) return;
-  // The colour is looked up on every paint so the window follows a change of the
-  // system colours.
-  PaintObject<HRGN> region(CreateRectRgn(clip.left, clip.top, clip.right, clip.bottom));
-  PaintObject<HBRUSH> brush(CreateSolidBrush(GetSysColor(COLOR_BTNFACE)));
-  FillRgn(paint.dc(), region.get(), brush.get());
+  FillRect(paint.dc(), &clip, GetSysColorBrush(COLOR_BTNFACE));
 }
 
 // The labels' key names sit level with their boxes only while a line is 12
@@ -227,10 +226,7 @@ void PaintLabel(HWND hwnd) {
   IntersectRect(&area, &clip, &client);
   PaintObject<HRGN> region(CreateRectRgn(area.left, area.top, area.right, area.bottom));
   SelectClipRgn(dc, region.get());
-  {
-    PaintObject<HBRUSH> brush(CreateSolidBrush(GetSysColor(COLOR_BTNFACE)));
-    FillRgn(dc, region.get(), brush.get());
-  }
+  FillRgn(dc, region.get(), GetSysColorBrush(COLOR_BTNFACE));
   // Label texts are short; the longest of this form is 71 bytes.
   char text[256];
   int length = GetWindowTextA(hwnd, text, sizeof text);
@@ -253,35 +249,33 @@ void PaintLabel(HWND hwnd) {
   SelectObject(dc, previousFont);
 }
 
-// A text box's background brush, made in the system's window colour of now.
-void MakeBoxBrush(Control& box) {
-  if (box.brush) DeleteObject(box.brush);
-  box.brush = CreateSolidBrush(GetSysColor(COLOR_WINDOW));
-}
-
 // A text box asks its parent for its colours before it draws: the system's
 // window colours (black on white in the default scheme).
 LRESULT EditColours(HDC dc, HWND box) {
   Control* control = FindControlByWindow(box);
-  if (!control || control->kind != ControlKind::EditBox || !control->brush) return 0;
+  if (!control || control->kind != ControlKind::EditBox) return 0;
   SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
   SetBkColor(dc, GetSysColor(COLOR_WINDOW));
-  return reinterpret_cast<LRESULT>(control->brush);
+  return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
 }
 
-// The system's colours changed (another scheme, high contrast on or off): the
-// boxes' brushes are made again in the new window colour and everything is
-// drawn again. The window's background and the labels look their colours up on
-// every paint.
+// The system's colours changed (another scheme, high contrast on or off):
+// everything is drawn again, in the colours of now. Nothing is made again.
 void FollowSystemColours(HWND main) {
   LoadedForm* form = nullptr;
   if (!FindControlByWindow(main, &form)) return;
   for (std::size_t i = 0; i < form->controlCount; ++i) {
-    Control& control = form->controls[i];
-    if (control.kind == ControlKind::EditBox) MakeBoxBrush(control);
-  }
-  for (std::size_t i = 0; i < form->controlCount; ++i) {
     if (form->controls[i].hwnd) InvalidateRect(form->controls[i].hwnd, nullptr, TRUE);
+  }
+}
+
+// The window's icons were loaded for it alone (LoadImageA without LR_SHARED:
+// a shared icon is found by its name whatever the size asked for, so the small
+// one would be the large one), and go with it.
+void ReleaseIcons(HWND main) {
+  for (WPARAM which : {ICON_BIG, ICON_SMALL}) {
+    LRESULT icon = SendMessageA(main, WM_SETICON, which, 0);
+    if (icon) DestroyIcon(reinterpret_cast<HICON>(icon));
   }
 }
 
@@ -295,8 +289,12 @@ LRESULT CALLBACK MainWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
       if (brush) return brush;
       break;
     }
-    case WM_SYSCOLORCHANGE:
     case WM_SETTINGCHANGE:
+      // Most settings (the wallpaper, the time zone) change no colour; turning
+      // high contrast on or off does, and also sends WM_SYSCOLORCHANGE.
+      if (wParam == SPI_SETHIGHCONTRAST) FollowSystemColours(hwnd);
+      break;
+    case WM_SYSCOLORCHANGE:
     case WM_THEMECHANGED:
       FollowSystemColours(hwnd);
       break;
@@ -312,10 +310,12 @@ LRESULT CALLBACK MainWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
         return 0;
       }
       break;
+    case WM_DESTROY:
+      ReleaseIcons(hwnd);
+      [[fallthrough]];
     case WM_RENDERFORMAT:
     case WM_RENDERALLFORMATS:
     case WM_DESTROYCLIPBOARD:
-    case WM_DESTROY:
       // The window owns what the paste action puts on the clipboard.
       if (LoadedForm* form = nullptr; FindControlByWindow(hwnd, &form) &&
                                       form->paste.HandleClipboardMessage(hwnd, message, wParam)) {
@@ -393,8 +393,7 @@ void SetBorder(HWND hwnd, int index, DWORD remove, DWORD add) {
 constexpr WCHAR kEditClass[] = {'E', 'D', 'I', 'T', '\0'};
 
 HWND CreateTextBox(const ControlDescription& box, const Scale& scale, HWND parent, int id,
-                   HINSTANCE instance, Control& entry) {
-  MakeBoxBrush(entry);
+                   HINSTANCE instance) {
   DWORD style = kEditStyle | (box.tabStop ? WS_TABSTOP : 0);
   // The first text, as the "A" call would take it: in the ANSI code page.
   const WideText text(box.text, CP_ACP);
@@ -487,9 +486,9 @@ HWND BuildMainWindow(const FormDescription& form) {
   if (outer.right - outer.left != width || outer.bottom - outer.top != height) {
     MoveWindow(main, x, y, width, height, TRUE);
   }
-  // The window is built once per process and keeps its icons for the rest of it.
-  // They are loaded at the sizes the system uses at its DPI (32 and 16 at 96
-  // DPI, 48 and 24 at 144), each drawn for its size in the icon resource.
+  // The icons are loaded at the sizes the system uses at its DPI (32 and 16 at
+  // 96 DPI, 48 and 24 at 144), each drawn for its size in the icon resource;
+  // the window destroys them when it goes (ReleaseIcons).
   HICON bigIcon = LoadIconOfSize(instance, SM_CXICON, SM_CYICON);
   HICON smallIcon = LoadIconOfSize(instance, SM_CXSMICON, SM_CYSMICON);
   SendMessageA(main, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon));
@@ -507,7 +506,7 @@ HWND BuildMainWindow(const FormDescription& form) {
     if (!entry) return nullptr;
     entry->visible = description.visible;
     HWND child = description.kind == ControlKind::EditBox
-                     ? CreateTextBox(description, scale, main, id, instance, *entry)
+                     ? CreateTextBox(description, scale, main, id, instance)
                      : CreateLabel(description, scale, main, id, instance);
     if (!child) return nullptr;
     entry->hwnd = child;

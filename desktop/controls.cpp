@@ -38,9 +38,6 @@ LoadedForm* LoadForm(FormNumber form, const EventBinding* bindings, std::size_t 
 void UnloadForm(FormNumber form) {
   for (std::size_t i = 0; i < g_formCount; ++i) {
     if (g_forms[i].form().number != form) continue;
-    for (std::size_t c = 0; c < g_forms[i].form().controlCount; ++c) {
-      if (g_forms[i].form().controls[c].brush) DeleteObject(g_forms[i].form().controls[c].brush);
-    }
     for (std::size_t j = i + 1; j < g_formCount; ++j) {
       g_forms[j - 1].form() = std::move(g_forms[j].form());
     }

@@ -51,7 +51,6 @@ struct Control {
   bool visible = false;        // the recorded visibility
   bool alwaysOnTop = false;    // the window only
   bool showInTaskbar = false;  // the window only
-  HBRUSH brush = nullptr;      // a text box's background, owned by the registry
   // The window only: the descendant that had the focus when the window was last
   // deactivated, given the focus back on activation. Lives as long as the window.
   HWND rememberedFocus = nullptr;
@@ -74,7 +73,7 @@ struct LoadedForm {
 // Adds a form whose window is about to be built; the window itself is its first control.
 // Null when the registry is full or the form is loaded already.
 LoadedForm* LoadForm(FormNumber form, const EventBinding* bindings, std::size_t bindingCount);
-// Forgets a form and deletes what its controls own. Its windows must be gone already.
+// Forgets a form. Its windows must be gone already.
 void UnloadForm(FormNumber form);
 // Null when the form holds no more room.
 Control* AddControl(LoadedForm& form, ControlNumber number, ControlKind kind);

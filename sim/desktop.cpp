@@ -202,7 +202,7 @@ std::optional<Desktop::IconInfo> Desktop::iconInfo(HICON icon) const {
   const Machine& m = machine();
   const auto i = handleIndex(icon, kIconBase, 4, m.icons.size());
   if (!i) return std::nullopt;
-  return IconInfo{m.icons[*i].resource, m.icons[*i].cx, m.icons[*i].cy};
+  return IconInfo{m.icons[*i].resource, m.icons[*i].cx, m.icons[*i].cy, m.icons[*i].destroyed};
 }
 
 HFONT Desktop::font(HWND h) const { return edit(h).font; }

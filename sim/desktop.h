@@ -201,8 +201,9 @@ class Desktop {
     std::string resource;
     int cx;
     int cy;
+    bool destroyed;
   };
-  std::optional<IconInfo> iconInfo(HICON) const;  // what LoadImageA loaded
+  std::optional<IconInfo> iconInfo(HICON) const;  // what LoadImageA loaded, and whether it is gone
   // What a screen reader in another process reads of a window through the
   // system's default accessible object: its role (kRole*) and name (the rules:
   // sim/accessibility.cpp; Options::wine picks Wine's).

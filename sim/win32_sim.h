@@ -618,7 +618,9 @@ typedef PAINTSTRUCT* LPPAINTSTRUCT;
 #define SM_CYSMCAPTION 51
 #define SM_CXPADDEDBORDER 92
 
+#define SPI_SETDESKWALLPAPER 0x0014
 #define SPI_GETWORKAREA 0x0030
+#define SPI_SETHIGHCONTRAST 0x0043  // the wParam of the WM_SETTINGCHANGE it sends
 
 // Images and resources.
 #define IMAGE_BITMAP 0

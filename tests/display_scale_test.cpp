@@ -145,20 +145,31 @@ TEST_P(DisplayScaleTest, EachKeyNameIsDrawnLevelWithItsBox) {
   EXPECT_EQ(Run(), 0);
 }
 
-TEST_P(DisplayScaleTest, IconsAreLoadedAtTheSystemsSizesForTheDpi) {
+TEST_P(DisplayScaleTest, IconsAreLoadedAtTheSystemsSizesForTheDpiAndGoWithTheWindow) {
   const ScaleRow row = GetParam();
+  HICON bigIcon = nullptr, smallIcon = nullptr;
   ThenClose([&] {
     // 32 and 16 at 96 DPI, scaled as the system scales them.
-    const auto big = desk.iconInfo(desk.icon(Main(), ICON_BIG));
-    const auto small = desk.iconInfo(desk.icon(Main(), ICON_SMALL));
+    bigIcon = desk.icon(Main(), ICON_BIG);
+    smallIcon = desk.icon(Main(), ICON_SMALL);
+    const auto big = desk.iconInfo(bigIcon);
+    const auto small = desk.iconInfo(smallIcon);
     ASSERT_TRUE(big && small);
     EXPECT_EQ(big->cx, Scaled(32, row.dpi));
     EXPECT_EQ(big->cy, Scaled(32, row.dpi));
     EXPECT_EQ(small->cx, Scaled(16, row.dpi));
     EXPECT_EQ(small->cy, Scaled(16, row.dpi));
     EXPECT_EQ(big->resource, "DEFAULT_ICON");
+    EXPECT_FALSE(big->destroyed || small->destroyed);
   });
   EXPECT_EQ(Run(), 0);
+  // Loaded for the window alone, they are destroyed with it, each once.
+  for (HICON icon : {bigIcon, smallIcon}) {
+    const auto info = desk.iconInfo(icon);
+    ASSERT_TRUE(info);
+    EXPECT_TRUE(info->destroyed);
+  }
+  EXPECT_EQ(desk.faults(), std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, DisplayScaleTest, ::testing::ValuesIn(kScales));

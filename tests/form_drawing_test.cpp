@@ -82,7 +82,8 @@ TEST_F(DrawingTest, TextBoxesAreBlackOnWhite) {
     for (int key = 1; key <= 10; ++key) {
       sim::PaintRecord paint = desk.paint(Box(key));
       ASSERT_TRUE(paint.ctlColorSent);
-      EXPECT_NE(paint.ctlBrush, nullptr);
+      // The system's own brush, which follows the scheme and is never deleted.
+      EXPECT_EQ(paint.ctlBrush, GetSysColorBrush(COLOR_WINDOW));
       EXPECT_EQ(paint.ctlBrushColor, 0xFFFFFFu);
       EXPECT_EQ(paint.ctlTextColor, 0x000000u);
       EXPECT_EQ(paint.ctlBkColor, 0xFFFFFFu);
@@ -124,16 +125,26 @@ TEST_F(DrawingTest, AHighContrastSchemeAtStartIsFollowed) {
   EXPECT_EQ(Run(), 0);
 }
 
-// The messages that tell a window the system's colours may have changed.
-class SchemeChangeTest : public ProgramTest, public ::testing::WithParamInterface<UINT> {};
+// The messages that tell a window the system's colours changed: a new colour
+// scheme, high contrast turned on or off, another visual theme.
+struct SchemeMessage {
+  UINT message;
+  WPARAM wParam;
+};
 
-TEST_P(SchemeChangeTest, BrushesAreMadeAgainAndEverythingIsDrawnAgain) {
+void PrintTo(const SchemeMessage& m, std::ostream* os) {
+  *os << "message 0x" << std::hex << m.message << " wParam 0x" << m.wParam;
+}
+
+class SchemeChangeTest : public ProgramTest, public ::testing::WithParamInterface<SchemeMessage> {};
+
+TEST_P(SchemeChangeTest, EverythingIsDrawnAgainInTheNewColoursAndNothingIsMade) {
   ThenClose([&] {
     ExpectSchemeColours(desk, Child(kLabel1ChildId), Box(3), GetSysColor(COLOR_BTNFACE), 0x000000,
                         0xFFFFFF, 0x000000);
     const int liveBefore = desk.liveGdiObjects();
     desk.clearCalls();
-    if (GetParam() == WM_SYSCOLORCHANGE) {
+    if (GetParam().message == WM_SYSCOLORCHANGE) {
       desk.changeSysColors({{COLOR_BTNFACE, kHighFace},
                             {COLOR_BTNTEXT, kHighText},
                             {COLOR_WINDOW, kHighWindow},
@@ -143,9 +154,11 @@ TEST_P(SchemeChangeTest, BrushesAreMadeAgainAndEverythingIsDrawnAgain) {
       desk.setSysColor(COLOR_BTNTEXT, kHighText);
       desk.setSysColor(COLOR_WINDOW, kHighWindow);
       desk.setSysColor(COLOR_WINDOWTEXT, kHighWindowText);
-      desk.send(Main(), GetParam(), 0, 0);
+      desk.send(Main(), GetParam().message, GetParam().wParam, 0);
     }
-    // The old brushes are gone, not leaked: as many objects as before.
+    // No brush is made or deleted: the system's brushes take the new colours.
+    EXPECT_TRUE(desk.calls("CreateSolidBrush").empty());
+    EXPECT_TRUE(desk.calls("DeleteObject").empty());
     EXPECT_EQ(desk.liveGdiObjects(), liveBefore);
     EXPECT_EQ(desk.gdiFaults(), 0);
     // The window and its twelve controls are to be drawn again.
@@ -163,12 +176,25 @@ TEST_P(SchemeChangeTest, BrushesAreMadeAgainAndEverythingIsDrawnAgain) {
       ExpectSchemeColours(desk, Child(key <= 5 ? kLabel1ChildId : kLabel2ChildId), Box(key),
                           kHighFace, kHighText, kHighWindow, kHighWindowText);
     }
+    EXPECT_EQ(desk.gdiFaults(), 0);
   });
   EXPECT_EQ(Run(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Messages, SchemeChangeTest,
-                         ::testing::Values(WM_SYSCOLORCHANGE, WM_SETTINGCHANGE, WM_THEMECHANGED));
+                         ::testing::Values(SchemeMessage{WM_SYSCOLORCHANGE, 0},
+                                           SchemeMessage{WM_SETTINGCHANGE, SPI_SETHIGHCONTRAST},
+                                           SchemeMessage{WM_THEMECHANGED, 0}));
+
+TEST_F(DrawingTest, ASettingThatChangesNoColourDrawsNothingAgain) {
+  ThenClose([&] {
+    desk.clearCalls();
+    desk.send(Main(), WM_SETTINGCHANGE, SPI_SETDESKWALLPAPER, 0);
+    desk.send(Main(), WM_SETTINGCHANGE, 0, 0);
+    EXPECT_TRUE(desk.calls("InvalidateRect").empty());
+  });
+  EXPECT_EQ(Run(), 0);
+}
 
 }  // namespace
 }  // namespace vantrel::testing
