@@ -82,6 +82,27 @@ def winpath(path):
     return "Z:" + os.path.abspath(path).replace("/", "\\")
 
 
+def run_captured(argv, env, timeout):
+    """Runs a program to its end; its output (stdout and stderr, bytes) is
+    captured through temporary files, never pipes.
+
+    A Wine program may start a process of the Wine desktop that outlives it:
+    explorer.exe when the desktop's last one has gone (it goes a few seconds
+    after the last window), the wineserver, services.exe and winedevice.exe
+    when none runs. That process inherits the program's output. Read through a
+    pipe, the output ends only when every holder has closed it, so the capture
+    waits for the desktop process to end (up to the timeout) though the program
+    has long exited. A file has no end to wait for: this waits for the program
+    alone."""
+    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+        code = subprocess.run(argv, env=env, stdin=subprocess.DEVNULL, stdout=out, stderr=err,
+                              timeout=timeout).returncode
+        # Read from the start without moving the shared offset, which a desktop
+        # process still holding the file may write at.
+        captured = [os.pread(f.fileno(), os.fstat(f.fileno()).st_size, 0) for f in (out, err)]
+    return subprocess.CompletedProcess(argv, code, *captured)
+
+
 def _die_with_parent():
     # A child started here must not outlive the test runner, even when CTest
     # kills the runner on a timeout.
@@ -428,7 +449,9 @@ class WineDesktop:
         else:
             self.say("Making a new Wine prefix in %s; this takes about a minute" % self.prefix)
         # Daemons inherit the output of whoever starts them: start them with
-        # nothing attached, so that no later capture is held open by them.
+        # nothing attached. One that a later call starts again (explorer.exe
+        # goes when the desktop has been empty a while) holds that call's
+        # output, which run_captured reads from files for that reason.
         self._quiet([WINESERVER, "-p"])
         self._quiet(WINE_COMMAND + ["cmd", "/c", "exit", "0"], timeout=START_TIMEOUT + 60)
 
@@ -528,9 +551,8 @@ class WineDesktop:
     def inspect(self, *args, check=True, timeout=60):
         # With Wine's error messages on: they are shown only when it fails, and
         # then say why (a failure inside Wine exits with no word of its own).
-        result = subprocess.run(WINE_COMMAND + [os.path.join(EXE_DIR, "inspect.exe")] + list(args),
-                                env=dict(self.env, WINEDEBUG="err+all,fixme-all"),
-                                stdin=subprocess.DEVNULL, capture_output=True, timeout=timeout)
+        result = run_captured(WINE_COMMAND + [os.path.join(EXE_DIR, "inspect.exe")] + list(args),
+                              dict(self.env, WINEDEBUG="err+all,fixme-all"), timeout)
         if check and result.returncode != 0:
             raise AssertionError("inspect.exe %s: exit %d: %s" % (
                 " ".join(args), result.returncode, result.stderr.decode(errors="replace").strip()))
@@ -609,8 +631,8 @@ class WineDesktop:
     # -- X side --------------------------------------------------------------
 
     def x(self, *argv, check=True, timeout=30):
-        result = subprocess.run(list(argv), env=self.env, stdin=subprocess.DEVNULL,
-                                capture_output=True, timeout=timeout)
+        """Runs an X tool or a Wine command (wine reg ...) and gives its output."""
+        result = run_captured(list(argv), self.env, timeout)
         if check and result.returncode != 0:
             raise AssertionError("%s: exit %d: %s" % (
                 " ".join(argv), result.returncode, result.stderr.decode(errors="replace").strip()))

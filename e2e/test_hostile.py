@@ -7,7 +7,6 @@ keeps the user's texts, writes nothing to the clipboard and pastes nothing;
 the next real key press still pastes."""
 
 import os
-import subprocess
 
 import harness
 from harness import SLOT_BOXES, refusal, wait_until
@@ -64,10 +63,10 @@ class Hostile(harness.DesktopTest):
         receiver.focus()
 
         report = self.desk.path("hostile.report")
-        result = subprocess.run(
+        result = harness.run_captured(
             harness.WINE_COMMAND + [os.path.join(harness.EXE_DIR, "hostile.exe"),
                                     harness.winpath(report), SEED, ROUNDS] + HELD_IDS,
-            env=self.desk.env, stdin=subprocess.DEVNULL, capture_output=True, timeout=300)
+            self.desk.env, timeout=300)
         with open(report) as f:
             lines = f.read().splitlines()
         self.assertEqual(result.returncode, 0, result.stderr)
