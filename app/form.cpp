@@ -98,11 +98,18 @@ constexpr DWORD kEditStyle =
     WS_CHILD | WS_CLIPSIBLINGS | ES_WANTRETURN | ES_AUTOVSCROLL | ES_MULTILINE;
 constexpr DWORD kLabelStyle = WS_CHILD | WS_CLIPSIBLINGS;
 // A box's key name for screen readers: a static text control that is never
-// shown and takes no part in the Tab order.
+// shown and takes no part in the Tab order. Its parent is not told it was made
+// (WM_PARENTNOTIFY), which would only pass through to DefWindowProcA.
 constexpr DWORD kKeyNameStyle = WS_CHILD;
-constexpr int kKeyNameIdOffset = 1;  // the key name of box 110 is 111
+constexpr DWORD kKeyNameExStyle = WS_EX_NOPARENTNOTIFY;
 constexpr UINT kZOrderOnly = SWP_NOACTIVATE | SWP_NOMOVE | SWP_NOSIZE;
 constexpr UINT kLabelTextFormat = DT_NOCLIP | DT_WORDBREAK | DT_VCENTER;
+static_assert([] {
+  for (int i = 0; i < 10; ++i) {
+    if (kSlotKeyNameChildIds[i] != kSlotBoxChildIds[i] + kKeyNameIdOffset) return false;
+  }
+  return true;
+}());
 static_assert(kMainStyle == 0x02CA0000 && kEditStyle == 0x44001044 && kLabelStyle == 0x44000000);
 static_assert(kLabelTextFormat == 0x0114);
 
@@ -433,9 +440,9 @@ HICON LoadIconOfSize(HINSTANCE instance, int widthMetric, int heightMetric) {
 // shown, without a place of its own, stacked right above its box.
 HWND CreateKeyName(const ControlDescription& box, const char* key, const Scale& scale, HWND parent,
                    int id, HINSTANCE instance) {
-  return CreateWindowExA(0, "STATIC", key, kKeyNameStyle, scale(box.left), scale(box.top), 0, 0,
-                         parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance,
-                         nullptr);
+  return CreateWindowExA(kKeyNameExStyle, "STATIC", key, kKeyNameStyle, scale(box.left),
+                         scale(box.top), 0, 0, parent,
+                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, nullptr);
 }
 
 }  // namespace
@@ -511,29 +518,31 @@ HWND BuildMainWindow(const FormDescription& form) {
     if (!child) return nullptr;
     entry->hwnd = child;
   }
-  // Then the boxes' key names, in the same order, each with the identifier
-  // after its box's. (The registry took every control, so there are at most
-  // kMaxControls.)
+  // Then the boxes' key names, in form order, each with the identifier after
+  // its box's. A new child window goes below its siblings, so they lie at the
+  // bottom, in form order. (The registry took every control, so there are at
+  // most kMaxControls.)
   HWND keyNames[kMaxControls] = {};
-  for (std::size_t n = 0; n < form.controlCount; ++n) {
-    const std::size_t i = form.controlCount - 1 - n;
+  for (std::size_t i = 0; i < form.controlCount; ++i) {
     const char* key = KeyOfBox(form.controls[i].number);
     if (!key) continue;
-    const int id = kFirstChildId + kChildIdStep * static_cast<int>(n) + kKeyNameIdOffset;
+    const int n = static_cast<int>(form.controlCount - 1 - i);
+    const int id = kFirstChildId + kChildIdStep * n + kKeyNameIdOffset;
     keyNames[i] = CreateKeyName(form.controls[i], key, scale, main, id, instance);
     if (!keyNames[i]) return nullptr;
   }
 
-  // Stack the children in form order: the first on top, each next one below it,
-  // a box's key name right above the box.
-  HWND above = HWND_TOP;
+  // Stack the controls in form order, the first on top, each next one below
+  // the one before it, a box's key name right above the box: each box goes
+  // right below its key name, each label right below the control before it.
+  // The key names stay where they are, and as every control moves in among
+  // them, the first key name ends on top: one move for each control, none for
+  // the key names.
+  HWND previous = HWND_TOP;
   for (std::size_t i = 0; i < form.controlCount; ++i) {
     HWND child = FindControl(*loaded, form.controls[i].number)->hwnd;
-    for (HWND next : {keyNames[i], child}) {
-      if (!next) continue;
-      SetWindowPos(next, above, 0, 0, 0, 0, kZOrderOnly);
-      above = next;
-    }
+    SetWindowPos(child, keyNames[i] ? keyNames[i] : previous, 0, 0, 0, 0, kZOrderOnly);
+    previous = child;
   }
   VANTREL_MARK("controls");
   return main;
