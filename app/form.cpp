@@ -534,10 +534,11 @@ HWND BuildMainWindow(const FormDescription& form) {
 
   // Stack the controls in form order, the first on top, each next one below
   // the one before it, a box's key name right above the box: each box goes
-  // right below its key name, each label right below the control before it.
-  // The key names stay where they are, and as every control moves in among
-  // them, the first key name ends on top: one move for each control, none for
-  // the key names.
+  // right below its key name, each label right below the control before it
+  // (the first control, a label, would go to the top). The key names stay in
+  // form order where they are; once every control has moved in among them,
+  // the whole stack is in form order. One move for each control, none for the
+  // key names.
   HWND previous = HWND_TOP;
   for (std::size_t i = 0; i < form.controlCount; ++i) {
     HWND child = FindControl(*loaded, form.controls[i].number)->hwnd;
