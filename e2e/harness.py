@@ -164,12 +164,14 @@ GBK_LOCALE = "zh_CN.GBK"
 # prefix keeps its Western locale.
 GBK_PREFIX = os.path.join(OUT_DIR, "wineprefix-936")
 
-# The font of a Chinese system's texts. Wine's prefix for code page 936 draws
-# "MS Shell Dlg" (the GUI font) in SimSun, which Wine has not got; this font
-# (Debian's fonts-wqy-zenhei, `make deps`) takes its place, as it does on a
-# Chinese Linux desktop. Without it every Chinese character, and the key names,
-# would be drawn as empty boxes.
-CHINESE_FONTS = {"SimSun": "WenQuanYi Zen Hei"}
+# The font of a Chinese system's texts: a code page 936 prefix names SimSun for
+# "MS Shell Dlg" (the face of the system's GUI font), which Wine has not got,
+# and Wine then takes any font of the system it finds for Chinese, or draws
+# every Chinese character, and the key names, as empty boxes when it finds none.
+# This font (Debian's fonts-wqy-zenhei, `make deps`), which Chinese Linux
+# desktops have, is named outright, so the pictures are the same on every
+# machine. Its line is 16 pixels at 96 DPI, against the 12 of Wine's Tahoma.
+CHINESE_FONTS = {"MS Shell Dlg": "WenQuanYi Zen Hei"}
 
 
 def gbk_env():
