@@ -6,8 +6,8 @@ DPI: a Chinese system (code page 936, its texts drawn in WenQuanYi Zen Hei, a
 DejaVu Sans (13 pixels). Each key name must still lie at the top of its box's
 row, measured from a screenshot (build/e2e/scale-DPI-SYSTEM.png) against the
 box's rectangle read from outside, and the rest of test_scale.py holds as well.
-Each system has a prefix of this test's own, made once under build/e2e and
-kept; its DPI is switched between the classes."""
+Each system and scale has a prefix of this test's own, made once under
+build/e2e and kept."""
 
 import harness
 from test_scale import AtScale

@@ -60,15 +60,15 @@ class AtScale:
     """One start of Vantrel on a display of one DPI, looked at from outside."""
 
     dpi = None
-    # The system: "" for Wine's Western one, with a prefix for each scale;
-    # else a name for the screenshots and for a prefix the system's scales
-    # share (set_system_dpi switches its DPI).
+    # The system: "" for Wine's Western one, else a name for the screenshots
+    # and the prefixes. Each system and scale has a prefix of its own, made
+    # once and kept, so that Wine is not started again to switch it.
     system = ""
     ink_below_box_at_96 = INK_BELOW_BOX_AT_96  # None where the font's is not known
 
     @classmethod
     def setUpClass(cls):
-        name = "scales-" + cls.system if cls.system else "dpi%d" % cls.dpi
+        name = "dpi%d%s" % (cls.dpi, cls.system and "-" + cls.system)
         cls.desktop_prefix = os.path.join(harness.OUT_DIR, "wineprefix-" + name)
         # A display of the size such a scale is used on.
         cls.desktop_size = (scaled(1024, cls.dpi), scaled(768, cls.dpi))
