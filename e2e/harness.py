@@ -85,6 +85,21 @@ def winpath(path):
     return "Z:" + os.path.abspath(path).replace("/", "\\")
 
 
+def run_captured(argv, env, timeout):
+    """Runs a program to its end and returns its CompletedProcess, with its
+    output. The output is gathered in files, not pipes: a Windows program that
+    needs Wine's desktop when none is running starts its process
+    (explorer.exe /desktop), which keeps the program's stderr open until Wine
+    stops. Through a pipe the capture would wait for that, not for the
+    program, and time out."""
+    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+        done = subprocess.run(argv, env=env, stdin=subprocess.DEVNULL, stdout=out, stderr=err,
+                              timeout=timeout)
+        out.seek(0)
+        err.seek(0)
+        return subprocess.CompletedProcess(done.args, done.returncode, out.read(), err.read())
+
+
 def _die_with_parent():
     # A child started here must not outlive the test runner, even when CTest
     # kills the runner on a timeout.
@@ -562,9 +577,8 @@ class WineDesktop:
     def inspect(self, *args, check=True, timeout=60):
         # With Wine's error messages on: they are shown only when it fails, and
         # then say why (a failure inside Wine exits with no word of its own).
-        result = subprocess.run(WINE_COMMAND + [os.path.join(EXE_DIR, "inspect.exe")] + list(args),
-                                env=dict(self.env, WINEDEBUG="err+all,fixme-all"),
-                                stdin=subprocess.DEVNULL, capture_output=True, timeout=timeout)
+        result = run_captured(WINE_COMMAND + [os.path.join(EXE_DIR, "inspect.exe")] + list(args),
+                              dict(self.env, WINEDEBUG="err+all,fixme-all"), timeout)
         if check and result.returncode != 0:
             raise AssertionError("inspect.exe %s: exit %d: %s" % (
                 " ".join(args), result.returncode, result.stderr.decode(errors="replace").strip()))
@@ -643,8 +657,7 @@ class WineDesktop:
     # -- X side --------------------------------------------------------------
 
     def x(self, *argv, check=True, timeout=30):
-        result = subprocess.run(list(argv), env=self.env, stdin=subprocess.DEVNULL,
-                                capture_output=True, timeout=timeout)
+        result = run_captured(list(argv), self.env, timeout)
         if check and result.returncode != 0:
             raise AssertionError("%s: exit %d: %s" % (
                 " ".join(argv), result.returncode, result.stderr.decode(errors="replace").strip()))
