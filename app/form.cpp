@@ -11,9 +11,9 @@
 namespace vantrel {
 namespace {
 
-// Each key name is followed by six line breaks, so with a 12-pixel line (the
-// font's at 96 DPI) the names sit 72 pixels apart, level with the rows of text
-// boxes.
+// Each key name is followed by six line breaks: with a 12-pixel line the names
+// are 72 pixels apart, level with the rows of text boxes. The labels are drawn
+// line by line at those places (DrawLinesInPlace).
 constexpr int kLabelLineHeight = 12;
 #define VANTREL_SIX_BREAKS "\r\n\r\n\r\n\r\n\r\n\r\n"
 constexpr char kLabel1Text[] =
@@ -197,28 +197,30 @@ void PaintMainWindow(HWND hwnd) {
   FillRect(paint.dc(), &clip, GetSysColorBrush(COLOR_BTNFACE));
 }
 
-// The labels' key names sit level with their boxes only while a line is 12
-// pixels. At another DPI the font's line is not 12 pixels scaled (Wine's is 16
-// at 120 DPI and 19 at 144, against 15 and 18), and names placed by line breaks
-// drift down the label, the fifth 24 pixels below its box. So there each line
-// is drawn by itself at the place it has at 96 DPI, scaled like every other
-// place of the form: a key name at the top of its box.
-void DrawLinesInPlace(HDC dc, const char* text, int length, const RECT& client, int labelTop,
+// A label names the boxes beside it: a key name, then six line breaks to the
+// next one, so that with a 12-pixel line each name would sit level with its
+// box. But a line is 12 pixels only in the font Wine and a Western Windows have
+// at 96 DPI: at another DPI it is not 12 scaled (Wine's is 16 at 120 DPI and 19
+// at 144), and the system's GUI font differs from language to language (a
+// Chinese one has 16 pixels at 96 DPI). Names placed by line breaks would drift
+// down the label, beside other boxes and past its end. So each line is drawn by
+// itself at the place it has with 12-pixel lines, scaled like every other place
+// of the form: a key name at the top of its box, whatever the font.
+void DrawLinesInPlace(HDC dc, const char* text, const RECT& client, int labelTop,
                       const Scale& scale) {
   int line = 0;
-  int start = 0;
-  while (start < length) {
-    int end = start;
-    while (end < length && text[end] != '\n') ++end;
-    int shown = end;
-    if (shown > start && text[shown - 1] == '\r') --shown;
-    if (shown > start) {
+  for (const char* start = text;; ++text) {
+    const char c = *text;
+    if (c && c != '\r' && c != '\n') continue;
+    if (text > start) {
       RECT place = client;
       place.top = scale(labelTop + kLabelLineHeight * line) - scale(labelTop);
-      DrawTextA(dc, text + start, shown - start, &place, kLabelTextFormat);
+      // DT_VCENTER does nothing without DT_SINGLELINE: the line starts at the top.
+      DrawTextA(dc, start, static_cast<int>(text - start), &place, kLabelTextFormat);
     }
-    ++line;
-    start = end + 1;
+    if (!c) return;
+    if (c == '\n') ++line;
+    start = text + 1;
   }
 }
 
@@ -236,23 +238,15 @@ void PaintLabel(HWND hwnd) {
   FillRgn(dc, region.get(), GetSysColorBrush(COLOR_BTNFACE));
   // Label texts are short; the longest of this form is 71 bytes.
   char text[256];
-  int length = GetWindowTextA(hwnd, text, sizeof text);
-  if (length <= 0) return;
+  if (GetWindowTextA(hwnd, text, sizeof text) <= 0) return;
   HGDIOBJ previousFont = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
   SetBkMode(dc, TRANSPARENT);
   // The system's colour for text on a button face, as the face is the
   // background: readable in every colour scheme, black in the default one.
   SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
-  const Scale scale(DpiOf(dc));
   const Control* label = FindControlByWindow(hwnd);
   const ControlDescription* description = label ? DescriptionOf(label->number) : nullptr;
-  if (scale.isFormDpi() || !description) {
-    // DT_VCENTER does nothing without DT_SINGLELINE: the text starts at the top
-    // left and every CR LF starts a new line.
-    DrawTextA(dc, text, length, &client, kLabelTextFormat);
-  } else {
-    DrawLinesInPlace(dc, text, length, client, description->top, scale);
-  }
+  DrawLinesInPlace(dc, text, client, description ? description->top : 0, Scale(DpiOf(dc)));
   SelectObject(dc, previousFont);
 }
 

@@ -48,6 +48,9 @@ PREFIX = os.environ.get("VANTREL_E2E_PREFIX", os.path.join(OUT_DIR, "wineprefix"
 
 # Where a prefix keeps its display DPI (LogPixels, a DWORD; 96 when absent).
 DISPLAY_KEY = "HKCU\\Control Panel\\Desktop"
+# Where it says which font draws a face it has not got (its own Tahoma draws
+# "MS Shell Dlg", the face of the system's GUI font, in a Western prefix).
+FONT_SUBSTITUTES_KEY = "HKLM\\Software\\Microsoft\\Windows NT\\CurrentVersion\\FontSubstitutes"
 
 SKIPPED = 77  # what CTest is told to read as "skipped"
 
@@ -182,6 +185,15 @@ GBK_LOCALE = "zh_CN.GBK"
 # prefix keeps its Western locale.
 GBK_PREFIX = os.path.join(OUT_DIR, "wineprefix-936")
 
+# The font of a Chinese system's texts: a code page 936 prefix names SimSun for
+# "MS Shell Dlg" (the face of the system's GUI font), which Wine has not got,
+# and Wine then takes any font of the system it finds for Chinese, or draws
+# every Chinese character, and the key names, as empty boxes when it finds none.
+# This font (Debian's fonts-wqy-zenhei, `make deps`), which Chinese Linux
+# desktops have, is named outright, so the pictures are the same on every
+# machine. Its line is 16 pixels at 96 DPI, against the 12 of Wine's Tahoma.
+CHINESE_FONTS = {"MS Shell Dlg": "WenQuanYi Zen Hei"}
+
 
 def gbk_env():
     """The environment that makes Wine run with ANSI code page 936."""
@@ -195,6 +207,7 @@ class ChineseCodePage:
 
     code_page = 936
     desktop_prefix = GBK_PREFIX
+    desktop_fonts = CHINESE_FONTS
 
     @classmethod
     def setUpClass(cls):
@@ -391,11 +404,12 @@ class WineDesktop:
     display, the server and every program started through it are gone
     afterwards, also when the test failed."""
 
-    def __init__(self, name, size=(1024, 768), env=None, prefix=None, say=None):
+    def __init__(self, name, size=(1024, 768), env=None, prefix=None, say=None, fonts=None):
         self.name = name
         self.size = size
         self.extra_env = env or {}  # e.g. the locale Wine takes its code page from
         self.prefix = prefix or PREFIX
+        self.fonts = fonts or {}  # face: the font the prefix draws it in
         self.say = say or (lambda text: None)  # told each step of the start
         self.procs = []
         self.xvfb = None
@@ -437,6 +451,8 @@ class WineDesktop:
         env.update(self.extra_env)
         self.env = env
         self.restart_wine()
+        if self.fonts:
+            self.substitute_fonts(self.fonts)
 
     def restart_wine(self):
         """(Re)starts the Wine server and its desktop on this prefix, making
@@ -474,6 +490,24 @@ class WineDesktop:
         self.x(*WINE_COMMAND, "reg", "add", DISPLAY_KEY, "/v", "LogPixels", "/t", "REG_DWORD",
                "/d", str(dpi), "/f")
         self.restart_wine()  # programs read the DPI when they start, Wine's desktop too
+
+    def substitute_fonts(self, fonts):
+        """Makes the prefix draw each face of fonts in the font given for it (a
+        FontSubstitutes entry; the prefix keeps it), restarting Wine when an
+        entry was new: a program reads them when it starts."""
+        changed = False
+        for face, font in fonts.items():
+            # Wine finds the fonts of the system through fontconfig.
+            if subprocess.run(["fc-list", "-q", font], stdin=subprocess.DEVNULL).returncode != 0:
+                raise AssertionError("missing the font %r: run `make deps`" % font)
+            out = self.x(*WINE_COMMAND, "reg", "query", FONT_SUBSTITUTES_KEY, "/v", face, check=False)
+            if not any(line.split("REG_SZ")[-1].strip() == font for line in out.splitlines()
+                       if "REG_SZ" in line):
+                self.say("Drawing %s in %s" % (face, font))
+                self.x(*WINE_COMMAND, "reg", "add", FONT_SUBSTITUTES_KEY, "/v", face, "/d", font, "/f")
+                changed = True
+        if changed:
+            self.restart_wine()
 
     def _start_xvfb(self):
         read_fd, write_fd = os.pipe()
@@ -703,6 +737,7 @@ class DesktopTest(unittest.TestCase):
     desk = None
     desktop_env = None     # extra environment for Wine (a locale, say)
     desktop_prefix = None  # a Wine prefix of the class's own instead of the shared one
+    desktop_fonts = None   # faces the prefix draws in other fonts (WineDesktop.substitute_fonts)
     desktop_size = (1024, 768)  # the virtual screen
 
     @classmethod
@@ -710,7 +745,7 @@ class DesktopTest(unittest.TestCase):
         for old in glob.glob(os.path.join(OUT_DIR, "failed-%s.*.png" % cls.__name__)):
             os.remove(old)
         cls.desk = WineDesktop(cls.__name__, size=cls.desktop_size, env=cls.desktop_env,
-                               prefix=cls.desktop_prefix)
+                               prefix=cls.desktop_prefix, fonts=cls.desktop_fonts)
         # Class cleanups run even when a subclass's setUpClass fails halfway.
         cls.addClassCleanup(cls.desk.close)
         cls.desk.__enter__()

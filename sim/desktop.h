@@ -42,6 +42,10 @@ struct Options {
   // (the rules are in sim/geometry.cpp and sim/gdi.cpp); the program is seen as
   // system-DPI aware, so nothing is stretched.
   int systemDpi = 96;
+  // The line of DEFAULT_GUI_FONT at 96 DPI when the system's GUI font is
+  // another than Wine's Western one: 16 for WenQuanYi Zen Hei, the font of a
+  // Chinese Wine. 0 keeps Wine's Western font (12 at 96 DPI; sim/gdi.cpp).
+  int guiFontLine96 = 0;
 };
 
 struct MessageBoxInfo {

@@ -12,28 +12,30 @@ namespace {
 
 using DrawingTest = ProgramTest;
 
-TEST_F(DrawingTest, LabelDrawsItsTextFromTheTopLeftAndDeletesWhatItMade) {
+TEST_F(DrawingTest, LabelDrawsEachKeyNameAtItsRowAndDeletesWhatItMade) {
   ThenClose([&] {
     HWND label = Child(kLabel1ChildId);
     const int liveBefore = desk.liveGdiObjects();
     sim::PaintRecord paint = desk.paint(label);
-    ASSERT_EQ(paint.texts.size(), 1u);
-    const sim::DrawTextCall& text = paint.texts[0];
-    EXPECT_EQ(text.text, desk.text(label));
-    EXPECT_EQ(text.rect.left, 0);
-    EXPECT_EQ(text.rect.top, 0);
-    EXPECT_EQ(text.rect.right, 16);
-    EXPECT_EQ(text.rect.bottom, 368);
-    // One name every six lines, level with the row of boxes it belongs to.
+    // The label's text stays the names with six line breaks after each; the
+    // names are drawn one by one, each at the top of its row of boxes, 72
+    // pixels apart, from the label's left edge.
+    EXPECT_EQ(desk.text(label),
+              "F1\r\n\r\n\r\n\r\n\r\n\r\nF2\r\n\r\n\r\n\r\n\r\n\r\n"
+              "F3\r\n\r\n\r\n\r\n\r\n\r\nF4\r\n\r\n\r\n\r\n\r\n\r\n"
+              "F5\r\n\r\n\r\n\r\n\r\n\r\n");
     std::vector<std::pair<std::string, int>> names;
-    for (const sim::TextLine& line : text.lines) {
-      if (!line.text.empty()) names.emplace_back(line.text, line.top);
+    for (const sim::DrawTextCall& text : paint.texts) {
+      names.emplace_back(text.text, text.rect.top);
+      EXPECT_EQ(text.rect.left, 0);
+      EXPECT_EQ(text.rect.right, 16);
+      EXPECT_EQ(text.rect.bottom, 368);
+      EXPECT_EQ(text.font, static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)));
+      EXPECT_EQ(text.textColor, 0x000000u);
+      EXPECT_EQ(text.bkMode, TRANSPARENT);
     }
     EXPECT_EQ(names, (std::vector<std::pair<std::string, int>>{
                          {"F1", 0}, {"F2", 72}, {"F3", 144}, {"F4", 216}, {"F5", 288}}));
-    EXPECT_EQ(text.font, static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)));
-    EXPECT_EQ(text.textColor, 0x000000u);
-    EXPECT_EQ(text.bkMode, TRANSPARENT);
     // The whole label is filled with the face colour, and nothing it made is left over.
     ASSERT_EQ(paint.fills.size(), 1u);
     EXPECT_EQ(paint.fills[0].color, GetSysColor(COLOR_BTNFACE));
@@ -99,8 +101,8 @@ constexpr COLORREF kHighWindow = 0x000000, kHighWindowText = 0xFFFFFF;
 void ExpectSchemeColours(sim::Desktop& desk, HWND label, HWND box, COLORREF face, COLORREF text,
                          COLORREF window, COLORREF windowText) {
   sim::PaintRecord labelPaint = desk.paint(label);
-  ASSERT_EQ(labelPaint.texts.size(), 1u);
-  EXPECT_EQ(labelPaint.texts[0].textColor, text);
+  ASSERT_EQ(labelPaint.texts.size(), 5u);
+  for (const sim::DrawTextCall& name : labelPaint.texts) EXPECT_EQ(name.textColor, text);
   ASSERT_EQ(labelPaint.fills.size(), 1u);
   EXPECT_EQ(labelPaint.fills[0].color, face);
   sim::PaintRecord boxPaint = desk.paint(box);
