@@ -429,7 +429,7 @@ def main():
 
 def startup_only(rounds):
     """`python3 bench/run.py --startup [ROUNDS]`: the start-up rows alone
-    (part 2, a few minutes for the 40 rounds of make bench), with the raw
+    (a few minutes for the 40 rounds of make bench), with the raw
     figures in build/bench/startup.json. Needs the win64 and win64-timing
     builds."""
     with wine_timings.harness.WineDesktop("bench") as desk:
