@@ -105,7 +105,7 @@ bool UnregisterHotkey(HWND window, std::int32_t identifier) {
   return ok;
 }
 
-void ResetHotkeysForTesting() {
+void ResetHotkeys() {
   g_registrationCount = 0;
   g_identifierCounter = 0;
   g_receiver = nullptr;

@@ -587,7 +587,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Reader in(data, size);
   sim::Desktop desk;
   desk.setLogging(false);  // nothing here reads the call log; it only slows each run
-  vantrel::ResetProgramForTesting();
   Session session(desk, in);
   session.Prepare();
   int code = 0;

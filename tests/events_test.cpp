@@ -11,11 +11,15 @@ namespace {
 using FeedbackTest = ProgramTest;
 
 TEST_F(FeedbackTest, OnlyTheFirstLabelHasAHandlerForTheFeedbackMessage) {
-  ThenClose([&] {
+  int clipboardWrites = 0;
+  desk.onIdle([&] {
     SetWindowTextA(Box(1), "one");
-    const int clipboardWrites = desk.clipboardWrites();
-    // The feedback event of 标签1 is the paste action: F1's identifier pastes box 1.
+    clipboardWrites = desk.clipboardWrites();
+    // The feedback event of 标签1 is the paste action: F1's identifier pastes box 1
+    // (from the message loop: the sender does not wait for the press).
     EXPECT_EQ(desk.send(Child(kLabel1ChildId), kFeedbackMessage, 33001, 0), 0);
+  });
+  ThenClose([&] {
     EXPECT_EQ(desk.clipboardWrites(), clipboardWrites + 1);
     EXPECT_EQ(desk.clipboardText(), "one");
     // Nothing is bound to 标签2, and text boxes and the window give the message no meaning.
