@@ -36,15 +36,20 @@ std::int32_t g_hotkeys[kSlotCount] = {};
 // its document). That takes keys coming faster than they are handled: the
 // previous Ctrl+V went out moments ago, or this press reached us late. Then
 // Ctrl+F1-F10 paste as F1-F10 too, until no Ctrl+V has gone out for kRunGapMs
-// (EndFastKeys, on the main window's timer kRunTimerId). A lone press costs
+// (on the main window's timer kRunTimerId, MainWindowTimer). A lone press costs
 // nothing: registering ten keys takes about half a millisecond under Wine.
 // Whether they are held is the main window's PasteState's to say.
+// The main window's timer runs while presses wait or the fast keys are held.
+void KeepTimerRunning(PasteState& paste, HWND main) {
+  if (paste.StartTimer()) SetTimer(main, kRunTimerId, kRunTimerMs, nullptr);
+}
+
 void HoldControlVariantsIfKeysComeFast(PasteState& paste, HWND main, Tick pressedAt) {
   if (!paste.HoldFastKeys(pressedAt, kRunGapMs, kLatePressMs)) return;
   for (int i = 0; i < kSlotCount; ++i) {
     if (g_hotkeys[i] != 0) RegisterControlVariant(main, g_hotkeys[i], kSlots[i].virtualKey);
   }
-  SetTimer(main, kRunTimerId, kRunGapMs, nullptr);
+  KeepTimerRunning(paste, main);
 }
 
 // The steps of a press once the previous paste has been read. False when nothing
@@ -117,58 +122,57 @@ void HandlePress(LoadedForm* form, const Press& press) {
   if ((form = FindForm(kMainForm))) form->paste.End();
 }
 
-// Presses waiting are taken one per message the message loop dispatches: the
-// label is reminded with the notification of no key, posted behind whatever
-// else is queued, so the window's timer, a WM_CLOSE or a WM_QUIT get their
-// turn between two presses however many come.
-void RemindOfWaitingPresses(PasteState& paste) {
-  if (paste.RemindOnce()) PostMessageA(GetWindowHandle(kMainForm, kLabel1), kFeedbackMessage, 0, 0);
-}
-
 }  // namespace
 
 void PasteAction(EventRecord& record) {
   const std::int32_t id = record.args[0];
+  // 0 marks a refused key and is never an identifier: it must not paste a hidden slot.
   int slot = -1;
   for (int i = 0; i < kSlotCount && id != 0; ++i) {
     if (g_hotkeys[i] == id) slot = i;
   }
-  // 0 marks a refused key and is never an identifier: it presses no key (a
-  // hidden slot's), it is the reminder that presses wait.
-  if (slot < 0 && id != 0) return;
   LoadedForm* form = FindForm(kMainForm);
-  if (!form || form->paste.Closing()) return;
+  if (slot < 0 || !form || form->paste.Closing()) return;
   PasteState& paste = form->paste;
+  const HWND main = GetWindowHandle(kMainForm, kMainWindow);
   // When the key went down and where: the WM_HOTKEY being handled is the
   // message taken last, and the window in front now was in front then (a wait
   // takes the presses that come while it waits). A press another program sent
   // us was taken by no GetMessage, and the time of the message that was is
   // anybody's: that press is made now.
   const bool sent = InSendMessage() != FALSE;
-  if (slot >= 0 &&
-      !paste.Queue(Press{slot, sent ? TickNow() : TickOfLastMessage(), GetForegroundWindow()})) {
+  if (!paste.Queue(Press{slot, sent ? TickNow() : TickOfLastMessage(), GetForegroundWindow()})) {
     MessageBeep(MB_ICONWARNING);
   }
-  if (id == 0 && !sent) paste.Reminded();
-  // A sender does not wait for a press: it is handled from the message loop.
+  // One press per message the loop takes, the oldest first. A sender does not
+  // wait for a press: the timer takes it, once whatever else is queued (a
+  // WM_CLOSE, a WM_QUIT, the user's input) has had its turn.
   Press next{};
   if (sent || !paste.TakeNext(&next)) {
-    if (!paste.Handling()) RemindOfWaitingPresses(paste);
+    KeepTimerRunning(paste, main);
     return;
   }
   HandlePress(form, next);
-  if ((form = FindForm(kMainForm))) RemindOfWaitingPresses(form->paste);
+  if ((form = FindForm(kMainForm))) KeepTimerRunning(form->paste, main);
 }
 
-void EndFastKeys(HWND main) {
+void MainWindowTimer(HWND main) {
   LoadedForm* form = nullptr;
-  // Not in the middle of a press (a wait serves the timer's neighbours): the
-  // press may be about to send its Ctrl+V.
-  if (!FindControlByWindow(main, &form) || !form->paste.ReleaseFastKeys(kRunGapMs)) return;
-  KillTimer(main, kRunTimerId);
-  for (int i = 0; i < kSlotCount; ++i) {
-    if (g_hotkeys[i] != 0) UnregisterControlVariant(main, g_hotkeys[i]);
+  if (!FindControlByWindow(main, &form)) return;
+  Press next{};
+  // Not in the middle of a press (a modal loop inside it dispatches the timer
+  // too): the next press waits for it, and the press may be about to send its
+  // Ctrl+V under the fast keys.
+  if (form->paste.TakeNext(&next)) {
+    HandlePress(form, next);
+    if (!FindControlByWindow(main, &form)) return;
   }
+  if (form->paste.ReleaseFastKeys(kRunGapMs)) {
+    for (int i = 0; i < kSlotCount; ++i) {
+      if (g_hotkeys[i] != 0) UnregisterControlVariant(main, g_hotkeys[i]);
+    }
+  }
+  if (form->paste.StopTimer()) KillTimer(main, kRunTimerId);
 }
 
 }  // namespace vantrel

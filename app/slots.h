@@ -22,11 +22,11 @@
 //     key went down (desktop/ticks.h) and the window in front. Presses are
 //     handled one at a time, in the order they were made, one per message the
 //     message loop dispatches: a press that comes while another is handled (a
-//     wait takes it), or that another program sent, is handled later, the
-//     label reminded of it by a posted notification of no key (identifier 0);
-//     more than sixteen waiting are refused with the warning sound. No sender
-//     waits for a press, and the window's timer, a WM_CLOSE and a WM_QUIT get
-//     their turn between two presses. HandlePress takes the steps of a press
+//     wait takes it), or that another program sent, is handled later: the
+//     main window's timer takes it (MainWindowTimer), after whatever else is
+//     queued; more than sixteen waiting are refused with the warning sound. No
+//     sender waits for a press, and a WM_CLOSE, a WM_QUIT and the user's input
+//     get their turn between two presses. HandlePress takes the steps of a press
 //     on the PasteState: Begin; while the application has not yet asked for
 //     the previous paste's text, it waits for that (WaitForPreviousPaste;
 //     every wait serves what other programs send and ends on time,
@@ -38,7 +38,7 @@
 //     asked for one of the last few pastes, it waits for its request and its
 //     close (WaitForOtherReaders). Under Wine, when keys come fast, it then
 //     registers Ctrl+F1-F10 too (RegisterControlVariant, desktop/hotkeys.cpp),
-//     for a key that may arrive while our Ctrl is down; EndFastKeys, on the
+//     for a key that may arrive while our Ctrl is down; MainWindowTimer, on the
 //     main window's timer, gives them back, never in the middle of a press
 //     (the fast keys, all in app/slots.cpp). It sends Ctrl+V with SimulateKeys
 //     (desktop/keystrokes.cpp) only when the clipboard holds this slot's text,
@@ -85,15 +85,18 @@ void SlotHotkeySetup(EventRecord& record);
 // Feedback-event handler of 标签1: args[0] is the hotkey identifier.
 void PasteAction(EventRecord& record);
 
-// While presses come close together, Ctrl+F1-F10 paste too (see slots.cpp); the
-// main window's timer kRunTimerId, every kRunGapMs, calls EndFastKeys, which
-// gives them back once no Ctrl+V has gone out for kRunGapMs.
+// The main window's timer kRunTimerId runs, every kRunTimerMs, while presses
+// wait or the fast keys are held, and calls MainWindowTimer: it handles the
+// next press waiting, and gives the fast keys back once no Ctrl+V has gone out
+// for kRunGapMs. While presses come close together, Ctrl+F1-F10 paste too (see
+// slots.cpp).
 inline constexpr UINT_PTR kRunTimerId = 1;
+inline constexpr DWORD kRunTimerMs = 10;
 inline constexpr DWORD kRunGapMs = 250;
 // A press handled this long after its key went down counts as coming fast. With
 // the system timer's default tick (~15.6 ms) a prompt press can count as late by
 // one tick; it then only registers the keys sooner.
 inline constexpr DWORD kLatePressMs = 5;
-void EndFastKeys(HWND main);
+void MainWindowTimer(HWND main);
 
 }  // namespace vantrel

@@ -45,9 +45,15 @@ bool PasteState::TakeNext(Press* press) {
   return true;
 }
 
-bool PasteState::RemindOnce() {
-  if (reminded_ || count_ == 0) return false;
-  return reminded_ = true;
+bool PasteState::StartTimer() {
+  if (ticking_ || (!count_ && !fastKeys_)) return false;
+  return ticking_ = true;
+}
+
+bool PasteState::StopTimer() {
+  if (!ticking_ || count_ || fastKeys_) return false;
+  ticking_ = false;
+  return true;
 }
 
 void PasteState::WaitForPreviousPaste(InputHandler handleInput) {

@@ -57,7 +57,7 @@ struct Press {
 // goes: a step that served messages finds the form again before the next one.
 //
 // Presses are handled one at a time, in the order they were made: Queue, then
-// TakeNext when no press is in hand. A press, in order: Begin;
+// TakeNext when no press is in hand, from the message loop. A press, in order: Begin;
 // WaitForPreviousPaste; then, if it goes ahead in the window in front,
 // OfferText, WaitForOtherReaders and CtrlVSent once its Ctrl+V went out; End,
 // pasted or not. The owner window's clipboard messages go to
@@ -74,11 +74,12 @@ class PasteState {
   bool Queue(const Press& press);
   // The press to handle next, unless one is in hand or none waits.
   bool TakeNext(Press* press);
-  bool Waiting() const { return count_ != 0; }
-  // Once for a run of presses waiting: true when nobody has been reminded to
-  // take the next one yet. Reminded() when the reminder is taken.
-  bool RemindOnce();
-  void Reminded() { reminded_ = false; }
+  // The owner's timer takes the presses waiting, one per tick, and gives the
+  // fast keys back: StartTimer is true when it is to be started now (presses
+  // wait or the fast keys are held, and it does not run yet), StopTimer when
+  // it is to be stopped (neither).
+  bool StartTimer();
+  bool StopTimer();
   // The window is being destroyed, or is handing its text over for good: no
   // press runs any more.
   bool Closing() const { return closing_; }
@@ -124,7 +125,7 @@ class PasteState {
   Press waiting_[kMostWaiting] = {};
   int first_ = 0;
   int count_ = 0;
-  bool reminded_ = false;
+  bool ticking_ = false;
   bool closing_ = false;
   bool handling_ = false;
   bool fastKeys_ = false;

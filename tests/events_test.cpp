@@ -1,6 +1,7 @@
 // Raising events: the feedback message of a label, suppression, and the lookups
 // that end in a fatal error.
 #include "app/form.h"
+#include "app/slots.h"
 #include "desktop/controls.h"
 #include "desktop/win32.h"
 #include "program_fixture.h"
@@ -16,8 +17,9 @@ TEST_F(FeedbackTest, OnlyTheFirstLabelHasAHandlerForTheFeedbackMessage) {
     SetWindowTextA(Box(1), "one");
     clipboardWrites = desk.clipboardWrites();
     // The feedback event of 标签1 is the paste action: F1's identifier pastes box 1
-    // (from the message loop: the sender does not wait for the press).
+    // (on the main window's timer: the sender does not wait for the press).
     EXPECT_EQ(desk.send(Child(kLabel1ChildId), kFeedbackMessage, 33001, 0), 0);
+    desk.advance(kRunTimerMs);
   });
   ThenClose([&] {
     EXPECT_EQ(desk.clipboardWrites(), clipboardWrites + 1);
