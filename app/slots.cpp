@@ -141,14 +141,18 @@ void PasteAction(EventRecord& record) {
   // us was taken by no GetMessage, and the time of the message that was is
   // anybody's: that press is made now.
   const bool sent = InSendMessage() != FALSE;
+  // Only a press that finds none before it runs at once, and only for the
+  // message loop: a sender does not wait for a press. The others wait, in
+  // order, for the main window's timer, which takes one per tick once
+  // whatever else is queued (a WM_CLOSE, a WM_QUIT, the user's input) has had
+  // its turn; a flood is refused as fast as it comes.
+  const bool now = !sent && paste.Idle();
   if (!paste.Queue(Press{slot, sent ? TickNow() : TickOfLastMessage(), GetForegroundWindow()})) {
     MessageBeep(MB_ICONWARNING);
+    return;
   }
-  // One press per message the loop takes, the oldest first. A sender does not
-  // wait for a press: the timer takes it, once whatever else is queued (a
-  // WM_CLOSE, a WM_QUIT, the user's input) has had its turn.
   Press next{};
-  if (sent || !paste.TakeNext(&next)) {
+  if (!now || !paste.TakeNext(&next)) {
     KeepTimerRunning(paste, main);
     return;
   }

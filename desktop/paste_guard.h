@@ -74,6 +74,8 @@ class PasteState {
   bool Queue(const Press& press);
   // The press to handle next, unless one is in hand or none waits.
   bool TakeNext(Press* press);
+  // No press in hand and none waiting.
+  bool Idle() const { return !handling_ && !count_; }
   // The owner's timer takes the presses waiting, one per tick, and gives the
   // fast keys back: StartTimer is true when it is to be started now (presses
   // wait or the fast keys are held, and it does not run yet), StopTimer when

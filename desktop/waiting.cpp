@@ -1,5 +1,7 @@
 #include "desktop/waiting.h"
 
+#include "desktop/controls.h"
+
 namespace vantrel {
 namespace {
 
@@ -36,7 +38,8 @@ void ServeWaiting(Serving& serving, Tick until) {
   // ANSI code page, '?' for what it cannot hold.
   PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
   while (serving.input && TickNow() < until) {
-    if (PeekMessageW(&msg, nullptr, WM_HOTKEY, WM_HOTKEY, PM_REMOVE)) {
+    if (PeekMessageW(&msg, nullptr, WM_HOTKEY, WM_HOTKEY, PM_REMOVE) ||
+        PeekMessageW(&msg, nullptr, kFeedbackMessage, kFeedbackMessage, PM_REMOVE)) {
       DispatchMessageW(&msg);
     } else if (!NextInput(&msg)) {
       break;

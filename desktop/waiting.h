@@ -16,7 +16,8 @@ using InputHandler = void (*)(const MSG& msg);
 // taken: they stay in their queue, in order, for the message loop.
 struct Serving {
   // The user's typing and left clicks, handed to `input`, and presses
-  // (WM_HOTKEY, dispatched); or, null, all of it left queued. Input that would
+  // (WM_HOTKEY and the labels' notification, posted, dispatched: they queue
+  // behind the press that waits); or, null, all of it left queued. Input that would
   // close a window or start a modal loop of the system's (the system keys: Alt,
   // F10, Alt+F4; Esc; the other mouse buttons: a box's menu) is left queued,
   // and with it all input after it, for the rest of the wait.

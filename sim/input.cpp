@@ -547,6 +547,9 @@ DWORD WINAPI MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL 
   if (!m.userSteps.empty() && (!due || m.userSteps.front().first < *due)) {
     due = m.userSteps.front().first;
   }
+  if (!m.otherSteps.empty() && (!due || m.otherSteps.begin()->first < *due)) {
+    due = m.otherSteps.begin()->first;
+  }
   if (due && *due <= end) {
     if (*due > m.clock) m.clock = *due;
     while (!m.userSteps.empty() && m.userSteps.front().first <= m.clock) {
@@ -554,6 +557,7 @@ DWORD WINAPI MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL 
       m.userSteps.pop_front();
       step();
     }
+    runOtherSteps();
     otherProgramRuns();
     return WAIT_OBJECT_0;
   }
