@@ -147,10 +147,12 @@ void PasteAction(EventRecord& record) {
   // whatever else is queued (a WM_CLOSE, a WM_QUIT, the user's input) has had
   // its turn; a flood is refused as fast as it comes.
   const bool now = !sent && paste.Idle();
-  if (!paste.Queue(Press{slot, sent ? TickNow() : TickOfLastMessage(), GetForegroundWindow()})) {
-    MessageBeep(MB_ICONWARNING);
+  bool heard = false;
+  if (!paste.HasRoom(&heard)) {
+    if (heard) MessageBeep(MB_ICONWARNING);
     return;
   }
+  paste.Queue(Press{slot, sent ? TickNow() : TickOfLastMessage(), GetForegroundWindow()});
   Press next{};
   if (!now || !paste.TakeNext(&next)) {
     KeepTimerRunning(paste, main);

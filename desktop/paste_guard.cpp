@@ -30,16 +30,22 @@ DWORD ProcessOfOpener() {
 
 }  // namespace
 
-bool PasteState::Queue(const Press& press) {
-  if (count_ == kMostWaiting) return false;
+bool PasteState::HasRoom(bool* heard) {
+  if (count_ < kMostWaiting) return true;
+  *heard = !refused_;
+  refused_ = true;
+  return false;
+}
+
+void PasteState::Queue(const Press& press) {
   waiting_[(first_ + count_) % kMostWaiting] = press;
   ++count_;
-  return true;
 }
 
 bool PasteState::TakeNext(Press* press) {
   if (handling_ || count_ == 0) return false;
   *press = waiting_[first_];
+  refused_ = false;
   first_ = (first_ + 1) % kMostWaiting;
   --count_;
   return true;

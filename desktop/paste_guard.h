@@ -67,11 +67,15 @@ struct Press {
 // start a modal loop in the middle of a press, and never past their bound.
 class PasteState {
  public:
-  // Keeps a press until the ones before it are done. False when it cannot be
-  // kept: kMostWaiting are waiting already, more than a hand makes within one
+  // Whether a press can be kept until the ones before it are done: not when
+  // kMostWaiting are waiting already, more than a hand makes within one
   // press's wait, and few enough that a program flooding us with presses
-  // cannot keep the window busy for long.
-  bool Queue(const Press& press);
+  // cannot keep the window busy for long. A refusal is to be heard (`*heard`)
+  // when it is the first since a press was last taken: a flood once, not once
+  // a press.
+  bool HasRoom(bool* heard);
+  // Keeps a press there is room for.
+  void Queue(const Press& press);
   // The press to handle next, unless one is in hand or none waits.
   bool TakeNext(Press* press);
   // No press in hand and none waiting.
@@ -128,6 +132,7 @@ class PasteState {
   int first_ = 0;
   int count_ = 0;
   bool ticking_ = false;
+  bool refused_ = false;
   bool closing_ = false;
   bool handling_ = false;
   bool fastKeys_ = false;

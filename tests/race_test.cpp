@@ -279,8 +279,8 @@ INSTANTIATE_TEST_SUITE_P(Race, InsideWaitTest,
 
 // A program that floods the window with presses while one waits: the window
 // keeps as many as a hand could make meanwhile, pastes them in order, and
-// refuses the rest, each with the warning sound, instead of staying busy for
-// as long as the flood would take.
+// refuses the rest, heard once for the flood, instead of staying busy for as
+// long as the flood would take.
 TEST_F(RaceTest, AFloodOfPressesInsideAWaitIsBounded) {
   constexpr int kSent = 40;
   constexpr int kKept = 16;
@@ -297,7 +297,7 @@ TEST_F(RaceTest, AFloodOfPressesInsideAWaitIsBounded) {
     want.insert(want.end(), kKept, std::string("three"));
     EXPECT_EQ(desk.pastesOfOtherProgram(), want);
     EXPECT_EQ(CtrlVsSent(), 2 + kKept);
-    EXPECT_EQ(desk.beeps().size(), static_cast<std::size_t>(kSent - kKept));
+    EXPECT_EQ(desk.beeps().size(), 1u);
   });
   EXPECT_EQ(Run(), 0);
 }

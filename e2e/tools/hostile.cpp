@@ -25,17 +25,18 @@
 // WM_CLOSE sent, WM_SYSCOMMAND SC_CLOSE sent and WM_CLOSE posted to every
 // child of the window: "close sent N failed F posted P failed Q". Then "done".
 //
-//   hostile.exe REPORT_FILE flood MILLISECONDS ID [close|quit]
+//   hostile.exe REPORT_FILE flood MILLISECONDS ID sent|posted|both [close|quit]
 //
 // For MILLISECONDS, presses of the key whose identifier is ID as fast as they
-// go: one thread sends them, another posts them, each in turn WM_HOTKEY to the
-// window and the notification 0x8075 to its first label (child 100). A third
+// go: one thread sends them, or posts them, or one of each, each in turn
+// WM_HOTKEY to the window and the notification 0x8075 to its first label
+// (child 100). A third
 // thread asks F2's box (child 120) for its text with WM_GETTEXT every 20 ms.
 // With close (quit), WM_CLOSE (WM_QUIT) is posted to the window half-way, and
 // the time until the window is gone is noted. Lines: "flood sent N slowest S
 // posted P asks A longest L wrong W" (S the longest a send waited, L the
-// longest an answer took, both in ms; W the answers that were not F2's text
-// as it was before), then "gone after G" (ms) or "gone never", then "done".
+// longest an answer took, both in ms, until the end was posted; W the answers
+// that were not F2's text as it was before), then "gone after G" (ms) or "gone never", then "done".
 //
 // Exit code 0 when all of it was sent, 2 for bad usage, 3 when no Vantrel
 // window was found.
@@ -120,6 +121,8 @@ BOOL CALLBACK FindMain(HWND hwnd, LPARAM param) {
 }
 
 std::atomic<bool> g_flooding{true};
+// Once the end is posted, what is sent no longer counts: the window is going.
+std::atomic<bool> g_ending{false};
 
 struct Flood {
   HWND main = nullptr;
@@ -143,6 +146,7 @@ DWORD WINAPI SendPresses(void* param) {
                           &result);
     }
     const ULONGLONG took = GetTickCount64() - start;
+    if (g_ending) continue;
     if (took > flood->slowestSend) flood->slowestSend = took;
     ++flood->sent;
   }
@@ -172,6 +176,7 @@ DWORD WINAPI AskForText(void* param) {
     SendMessageTimeoutA(box, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text),
                         SMTO_ABORTIFHUNG, kTimeoutMs, &result);
     const ULONGLONG took = GetTickCount64() - start;
+    if (g_ending) break;
     if (took > flood->longestAnswer) flood->longestAnswer = took;
     if (std::strcmp(text, flood->expected) != 0) ++flood->wrong;
     ++flood->asks;
@@ -180,20 +185,29 @@ DWORD WINAPI AskForText(void* param) {
   return 0;
 }
 
-int RunFlood(HWND main, unsigned milliseconds, WPARAM id, const char* end) {
+int RunFlood(HWND main, unsigned milliseconds, WPARAM id, const char* kinds, const char* end) {
   Flood flood;
   flood.main = main;
   flood.label = GetDlgItem(main, 100);
   flood.id = id;
-  GetWindowTextA(GetDlgItem(main, 120), flood.expected, sizeof flood.expected);
-  HANDLE threads[] = {CreateThread(nullptr, 0, SendPresses, &flood, 0, nullptr),
-                      CreateThread(nullptr, 0, PostPresses, &flood, 0, nullptr),
-                      CreateThread(nullptr, 0, AskForText, &flood, 0, nullptr)};
+  DWORD_PTR got = 0;
+  SendMessageTimeoutA(GetDlgItem(main, 120), WM_GETTEXT, sizeof flood.expected,
+                      reinterpret_cast<LPARAM>(flood.expected), SMTO_ABORTIFHUNG, kTimeoutMs, &got);
+  HANDLE threads[3];
+  DWORD count = 0;
+  threads[count++] = CreateThread(nullptr, 0, AskForText, &flood, 0, nullptr);
+  if (std::strcmp(kinds, "posted") != 0) {
+    threads[count++] = CreateThread(nullptr, 0, SendPresses, &flood, 0, nullptr);
+  }
+  if (std::strcmp(kinds, "sent") != 0) {
+    threads[count++] = CreateThread(nullptr, 0, PostPresses, &flood, 0, nullptr);
+  }
   const ULONGLONG start = GetTickCount64();
   ULONGLONG endedAt = 0;
   bool ended = false;
   while (GetTickCount64() - start < milliseconds) {
     if (end && !ended && GetTickCount64() - start >= milliseconds / 2) {
+      g_ending = true;
       PostMessageA(main, std::strcmp(end, "quit") == 0 ? WM_QUIT : WM_CLOSE, 0, 0);
       endedAt = GetTickCount64();
       ended = true;
@@ -203,7 +217,7 @@ int RunFlood(HWND main, unsigned milliseconds, WPARAM id, const char* end) {
   }
   const ULONGLONG goneAt = GetTickCount64();
   g_flooding = false;
-  WaitForMultipleObjects(3, threads, TRUE, 2 * kTimeoutMs);
+  WaitForMultipleObjects(count, threads, TRUE, 2 * kTimeoutMs);
   std::fprintf(g_report, "flood sent %u slowest %llu posted %u asks %u longest %llu wrong %u\n",
                flood.sent, flood.slowestSend, flood.posted, flood.asks, flood.longestAnswer,
                flood.wrong);
@@ -241,12 +255,12 @@ int CloseChildren(HWND main) {
 
 int main(int argc, char** argv) {
   const bool close = argc == 3 && std::strcmp(argv[2], "close") == 0;
-  const bool flood = argc >= 5 && std::strcmp(argv[2], "flood") == 0;
+  const bool flood = argc >= 6 && std::strcmp(argv[2], "flood") == 0;
   if (argc < 4 && !close) {
     std::fprintf(stderr,
                  "usage: hostile.exe REPORT_FILE SEED ROUNDS [ID ...]\n"
                  "       hostile.exe REPORT_FILE close\n"
-                 "       hostile.exe REPORT_FILE flood MILLISECONDS ID [close|quit]\n");
+                 "       hostile.exe REPORT_FILE flood MILLISECONDS ID sent|posted|both [close|quit]\n");
     return 2;
   }
   g_report = std::fopen(argv[1], "ab");
@@ -260,8 +274,8 @@ int main(int argc, char** argv) {
     }
     if (close) return CloseChildren(main);
     return RunFlood(main, static_cast<unsigned>(std::strtoul(argv[3], nullptr, 0)),
-                    static_cast<WPARAM>(std::strtoull(argv[4], nullptr, 0)),
-                    argc > 5 ? argv[5] : nullptr);
+                    static_cast<WPARAM>(std::strtoull(argv[4], nullptr, 0)), argv[5],
+                    argc > 6 ? argv[6] : nullptr);
   }
   g_state = std::strtoull(argv[2], nullptr, 0) | 1;
   const unsigned rounds = static_cast<unsigned>(std::strtoul(argv[3], nullptr, 0));
