@@ -148,12 +148,20 @@ void PasteAction(EventRecord& record) {
   // its turn; a flood is refused as fast as it comes.
   const bool now = !sent && paste.Idle();
   bool heard = false;
-  if (!paste.HasRoom(&heard)) {
-    if (heard) MessageBeep(MB_ICONWARNING);
-    return;
-  }
-  paste.Queue(Press{slot, sent ? TickNow() : TickOfLastMessage(), GetForegroundWindow()});
   Press next{};
+  if (!paste.HasRoom(&heard)) {
+    // The timer comes only when nothing is queued, which a flood of posted
+    // presses keeps from happening: a tick it is overdue is taken here, and
+    // makes room; else the press is refused.
+    if (sent || !paste.TakenBefore(kRunTimerMs) || !paste.TakeNext(&next)) {
+      if (heard) MessageBeep(MB_ICONWARNING);
+      return;
+    }
+    HandlePress(form, next);
+    if (!(form = FindForm(kMainForm)) || form->paste.Closing()) return;
+  }
+  // The entry stays where it is (desktop/controls.h): `paste` is the form's.
+  paste.Queue(Press{slot, sent ? TickNow() : TickOfLastMessage(), GetForegroundWindow()});
   if (!now || !paste.TakeNext(&next)) {
     KeepTimerRunning(paste, main);
     return;

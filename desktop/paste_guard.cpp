@@ -46,6 +46,7 @@ bool PasteState::TakeNext(Press* press) {
   if (handling_ || count_ == 0) return false;
   *press = waiting_[first_];
   refused_ = false;
+  lastTaken_ = TickNow();
   first_ = (first_ + 1) % kMostWaiting;
   --count_;
   return true;

@@ -80,6 +80,8 @@ class PasteState {
   bool TakeNext(Press* press);
   // No press in hand and none waiting.
   bool Idle() const { return !handling_ && !count_; }
+  // Whether the last press was taken this long ago or longer.
+  bool TakenBefore(DWORD milliseconds) const { return !Within(lastTaken_, milliseconds); }
   // The owner's timer takes the presses waiting, one per tick, and gives the
   // fast keys back: StartTimer is true when it is to be started now (presses
   // wait or the fast keys are held, and it does not run yet), StopTimer when
@@ -133,6 +135,7 @@ class PasteState {
   int count_ = 0;
   bool ticking_ = false;
   bool refused_ = false;
+  Tick lastTaken_ = 0;
   bool closing_ = false;
   bool handling_ = false;
   bool fastKeys_ = false;

@@ -154,12 +154,17 @@ class Hostile(harness.DesktopTest):
         self.assertEqual(self.desk.wait_exit(proc), 0)
 
     def test_a_close_or_quit_posted_during_a_flood_ends_it(self):
+        # Under Wine a thread that keeps being sent messages from another
+        # thread does not get the answer to a send of its own until they stop:
+        # destroying the window waits on one (not so a WM_QUIT, which ends the
+        # loop at once). A WM_CLOSE then ends Vantrel when the flood ends.
+        bounds = {"quit": END_BOUND_MS, "close": int(FLOOD_MS) // 2 + END_BOUND_MS}
         for end in ("close", "quit"):
             with self.subTest(end):
                 try:
                     proc, _, _, steps = self.flood("sent", end)
                     self.assertEqual(steps["gone"][1], "after", "the window went")
-                    self.assertLessEqual(int(steps["gone"][2]), END_BOUND_MS, "ms to end")
+                    self.assertLessEqual(int(steps["gone"][2]), bounds[end], "ms to end")
                     self.assertEqual(self.desk.wait_exit(proc), 0)
                 finally:
                     self._end_programs()
