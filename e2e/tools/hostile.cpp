@@ -28,7 +28,9 @@
 //   hostile.exe REPORT_FILE flood MILLISECONDS ID sent|posted|both [close|quit]
 //
 // For MILLISECONDS, presses of the key whose identifier is ID as fast as they
-// go: one thread sends them, or posts them, or one of each, each in turn
+// go (each thread yields the processor between two, so that on a machine of
+// two cores the asker below gets to run): one thread sends them, or posts
+// them, or one of each, each in turn
 // WM_HOTKEY to the window and the notification 0x8075 to its first label
 // (child 100). A third
 // thread asks F2's box (child 120) for its text with WM_GETTEXT every 20 ms.
@@ -149,6 +151,7 @@ DWORD WINAPI SendPresses(void* param) {
     if (g_ending) continue;
     if (took > flood->slowestSend) flood->slowestSend = took;
     ++flood->sent;
+    SwitchToThread();  // as fast as it goes, without keeping the asker off the processor
   }
   return 0;
 }
@@ -162,6 +165,7 @@ DWORD WINAPI PostPresses(void* param) {
       continue;
     }
     ++flood->posted;
+    SwitchToThread();
   }
   return 0;
 }
@@ -257,10 +261,11 @@ int main(int argc, char** argv) {
   const bool close = argc == 3 && std::strcmp(argv[2], "close") == 0;
   const bool flood = argc >= 6 && std::strcmp(argv[2], "flood") == 0;
   if (argc < 4 && !close) {
-    std::fprintf(stderr,
-                 "usage: hostile.exe REPORT_FILE SEED ROUNDS [ID ...]\n"
-                 "       hostile.exe REPORT_FILE close\n"
-                 "       hostile.exe REPORT_FILE flood MILLISECONDS ID sent|posted|both [close|quit]\n");
+    std::fprintf(
+        stderr,
+        "usage: hostile.exe REPORT_FILE SEED ROUNDS [ID ...]\n"
+        "       hostile.exe REPORT_FILE close\n"
+        "       hostile.exe REPORT_FILE flood MILLISECONDS ID sent|posted|both [close|quit]\n");
     return 2;
   }
   g_report = std::fopen(argv[1], "ab");
