@@ -74,9 +74,9 @@ void PasteState::WaitForPreviousPaste(InputHandler handleInput) {
 bool PasteState::OfferText(HWND owner, DWORD targetProcess, TextCopy text) {
   // What readers did with the last paste counts from here on.
   if (readerAsked_) {
-    pastesSinceReader_ = 0;
-  } else if (pastesSinceReader_ < kReaderMemory) {
-    ++pastesSinceReader_;
+    pastesReaderKept_ = kReaderMemory;
+  } else if (pastesReaderKept_ > 0) {
+    --pastesReaderKept_;
   }
   readerAsked_ = false;
   // A request served while the clipboard is being opened is for the text
@@ -88,7 +88,7 @@ bool PasteState::OfferText(HWND owner, DWORD targetProcess, TextCopy text) {
 }
 
 void PasteState::WaitForOtherReaders(HWND owner, InputHandler handleInput) {
-  if (pastesSinceReader_ >= kReaderMemory) return;
+  if (pastesReaderKept_ == 0) return;
   // The reader's request wakes the wait; its closing of the clipboard does not,
   // so that is looked for every few milliseconds.
   constexpr DWORD kLookEveryMs = 2;

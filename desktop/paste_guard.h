@@ -148,9 +148,10 @@ class PasteState {
   bool sent_ = false;    // a Ctrl+V went out, at sentAt_
   Tick sentAt_ = 0;
   // Another process (a clipboard manager, history) asked for this paste's text;
-  // how many pastes ago one last did.
+  // for how many more pastes the last one that did is waited for. (All zero
+  // to start with: the registry's table costs the exe nothing.)
   bool readerAsked_ = false;
-  unsigned pastesSinceReader_ = ~0u;
+  unsigned pastesReaderKept_ = 0;
 };
 
 }  // namespace vantrel
