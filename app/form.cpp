@@ -307,7 +307,7 @@ LRESULT CALLBACK MainWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
       return 0;
     case WM_TIMER:
       if (wParam == kRunTimerId) {
-        EndFastKeys(hwnd);
+        MainWindowTimer(hwnd);
         return 0;
       }
       break;

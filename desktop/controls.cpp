@@ -1,49 +1,43 @@
 #include "desktop/controls.h"
 
-#include "desktop/fatal.h"
-
 #include <new>
-#include <utility>
+
+#include "desktop/fatal.h"
 
 namespace vantrel {
 namespace {
 
 constexpr std::size_t kMaxForms = 4;
 
-// One entry of the form table. The table is zero-filled memory (.bss) and a
-// form is made in its entry when loaded and ended when unloaded: a table of
-// made forms would be stored whole in the exe (a paste's state starts with a
-// value that is not zero), about 3 KiB, almost all of it zeros.
-struct FormEntry {
-  alignas(LoadedForm) unsigned char memory[sizeof(LoadedForm)];
-  LoadedForm& form() { return *std::launder(reinterpret_cast<LoadedForm*>(memory)); }
-};
-
-// Entries [0, g_formCount) hold a form; the rest hold none.
-FormEntry g_forms[kMaxForms];
-std::size_t g_formCount = 0;
+// A loaded form keeps its entry until it is unloaded: a press waiting further
+// up the stack holds its PasteState. Number 0 marks a free entry.
+LoadedForm g_forms[kMaxForms];
 int g_suppression = 0;
 
 }  // namespace
 
+void ClearRegistry() {
+  // Made afresh in place: what a run before left (on a desktop of its own)
+  // means nothing here, and is not ours to free.
+  for (LoadedForm& form : g_forms) new (&form) LoadedForm{};
+  g_suppression = 0;
+}
+
 LoadedForm* LoadForm(FormNumber form, const EventBinding* bindings, std::size_t bindingCount) {
-  if (FindForm(form) || g_formCount == kMaxForms) return nullptr;
-  LoadedForm& entry = *new (g_forms[g_formCount++].memory) LoadedForm{};
-  entry.number = form;
-  entry.bindings = bindings;
-  entry.bindingCount = bindingCount;
-  return &entry;
+  if (!form || FindForm(form)) return nullptr;
+  for (LoadedForm& entry : g_forms) {
+    if (entry.number) continue;
+    // A free entry is a fresh one: made so at the start, or by UnloadForm.
+    entry.number = form;
+    entry.bindings = bindings;
+    entry.bindingCount = bindingCount;
+    return &entry;
+  }
+  return nullptr;
 }
 
 void UnloadForm(FormNumber form) {
-  for (std::size_t i = 0; i < g_formCount; ++i) {
-    if (g_forms[i].form().number != form) continue;
-    for (std::size_t j = i + 1; j < g_formCount; ++j) {
-      g_forms[j - 1].form() = std::move(g_forms[j].form());
-    }
-    g_forms[--g_formCount].form().~LoadedForm();
-    return;
-  }
+  if (LoadedForm* entry = FindForm(form)) *entry = LoadedForm{};
 }
 
 Control* AddControl(LoadedForm& form, ControlNumber number, ControlKind kind) {
@@ -56,8 +50,8 @@ Control* AddControl(LoadedForm& form, ControlNumber number, ControlKind kind) {
 }
 
 LoadedForm* FindForm(FormNumber form) {
-  for (std::size_t i = 0; i < g_formCount; ++i) {
-    if (g_forms[i].form().number == form) return &g_forms[i].form();
+  for (LoadedForm& entry : g_forms) {
+    if (form && entry.number == form) return &entry;
   }
   return nullptr;
 }
@@ -71,21 +65,24 @@ Control* FindControl(LoadedForm& form, ControlNumber number) {
 
 Control* FindControlByWindow(HWND hwnd, LoadedForm** owner) {
   if (!hwnd) return nullptr;
-  for (std::size_t i = 0; i < g_formCount; ++i) {
-    for (std::size_t c = 0; c < g_forms[i].form().controlCount; ++c) {
-      if (g_forms[i].form().controls[c].hwnd == hwnd) {
-        if (owner) *owner = &g_forms[i].form();
-        return &g_forms[i].form().controls[c];
+  for (std::size_t i = 0; i < kMaxForms; ++i) {
+    for (std::size_t c = 0; c < g_forms[i].controlCount; ++c) {
+      if (g_forms[i].controls[c].hwnd == hwnd) {
+        if (owner) *owner = &g_forms[i];
+        return &g_forms[i].controls[c];
       }
     }
   }
   return nullptr;
 }
 
-bool AnyFormLoaded() { return g_formCount != 0; }
+bool AnyFormLoaded() { return FormAt(0) != nullptr; }
 
 LoadedForm* FormAt(std::size_t index) {
-  return index < g_formCount ? &g_forms[index].form() : nullptr;
+  for (LoadedForm& entry : g_forms) {
+    if (entry.number && index-- == 0) return &entry;
+  }
+  return nullptr;
 }
 
 bool RaiseEvent(EventRecord& record) {
@@ -127,16 +124,6 @@ LRESULT RaiseFeedbackEvent(FormNumber form, ControlNumber control, WPARAM wParam
   record.args[1] = static_cast<std::int32_t>(static_cast<std::uint32_t>(lParam));
   if (RaiseEvent(record) && record.hasResult) return record.result;
   return 0;
-}
-
-void ResetControlsForTesting() {
-  while (g_formCount > 0) {
-    LoadedForm& form = g_forms[--g_formCount].form();
-    // A block a window still kept belonged to the desktop of the test before.
-    form.paste.offer().text.release();
-    form.~LoadedForm();
-  }
-  g_suppression = 0;
 }
 
 }  // namespace vantrel

@@ -388,6 +388,11 @@ void Desktop::whileProgramWaits(DWORD afterMilliseconds, std::function<void()> s
   m.userSteps.emplace_back(m.clock + afterMilliseconds, std::move(step));
 }
 
+void Desktop::otherProgramAt(DWORD afterMilliseconds, std::function<void()> step) {
+  Machine& m = machine();
+  m.otherSteps.emplace(m.clock + afterMilliseconds, std::move(step));
+}
+
 void Desktop::blockNextSendInput() { machine().blockSendInput = true; }
 
 void Desktop::clipboardManagerRuns(bool honoursMarkers) {

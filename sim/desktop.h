@@ -301,6 +301,13 @@ class Desktop {
   // The user does `step` this many milliseconds from now, while the program
   // waits (in MsgWaitForMultipleObjects) for something else.
   void whileProgramWaits(DWORD afterMilliseconds, std::function<void()> step);
+  // Another program acts `afterMilliseconds` from now, whatever the program is
+  // doing: the step runs when the program's thread next looks at its queue or
+  // waits at or after that time (where a message another thread sends is
+  // delivered; sends in the step count as another program's). With nothing
+  // to take, the program's GetMessage sleeps until the next such step, before
+  // any idle step.
+  void otherProgramAt(DWORD afterMilliseconds, std::function<void()> step);
   // The user switches the keyboard layout to one of this language.
   void setKeyboardLanguage(LANGID language);
 

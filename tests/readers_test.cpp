@@ -105,6 +105,7 @@ TEST_F(ReadersTest, APressAnotherProgramSendsIsMadeInTheWindowInFrontWhenItComes
     desk.activate(other);
     desk.send(Main(), WM_HOTKEY, static_cast<WPARAM>(SlotHotkey(2)), MAKELPARAM(0, VK_F3));
   });
+  desk.onIdle([&] { desk.advance(kRunTimerMs); });  // the main window's timer takes it
   ThenClose([&] {
     EXPECT_EQ(CtrlVsSent(), 3);
     EXPECT_TRUE(desk.beeps().empty());

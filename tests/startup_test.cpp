@@ -185,8 +185,7 @@ TEST_F(StartupTest, LabelTextsNameTheKeysSixLinesApart) {
 TEST_F(StartupTest, ClosingEndsTheProcessWithExitCodeZeroAndRunsTheCleanup) {
   static int cleanups = 0;
   cleanups = 0;
-  RegisterCleanupRoutine([] { ++cleanups; });
-  CloseWhenIdle();
+  ThenClose([] { RegisterCleanupRoutine([] { ++cleanups; }); });
   EXPECT_EQ(Run(), 0);
   EXPECT_EQ(cleanups, 1);
   EXPECT_FALSE(desk.exists(desk.createdWindows().front()));
