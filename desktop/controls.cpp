@@ -11,7 +11,17 @@ constexpr std::size_t kMaxForms = 4;
 
 // A loaded form keeps its entry until it is unloaded: a press waiting further
 // up the stack holds its PasteState. Number 0 marks a free entry.
-LoadedForm g_forms[kMaxForms];
+//
+// The table is never destroyed: a form still loaded when the process ends
+// (the loop left on WM_QUIT) may hold a clipboard block, and freeing it then,
+// after the desktop's own shutdown, is not ours to do.
+union FormTable {
+  LoadedForm entries[kMaxForms];
+  FormTable() : entries{} {}
+  ~FormTable() {}
+};
+FormTable g_table;
+LoadedForm (&g_forms)[kMaxForms] = g_table.entries;
 int g_suppression = 0;
 
 }  // namespace
