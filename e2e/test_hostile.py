@@ -136,7 +136,12 @@ class Hostile(harness.DesktopTest):
         for kinds, bound in (("sent", ANSWER_BOUND_MS), ("posted", None), ("both", None)):
             with self.subTest(kinds):
                 try:
-                    self.flood_then_press(kinds, bound)
+                    if kinds == "sent":
+                        self.flood_then_press(kinds, bound)
+                    else:
+                        # Every posted press is pasted, in order (it may be the
+                        # user's): the pastes go on long after; only the answers count.
+                        self.flood(kinds, answer_bound=bound)
                 finally:
                     self._end_programs()
 
