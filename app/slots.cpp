@@ -122,6 +122,20 @@ void HandlePress(LoadedForm* form, const Press& press) {
   if ((form = FindForm(kMainForm))) form->paste.End();
 }
 
+// Runs the presses waiting for as long as nothing else is queued: a WM_CLOSE, a
+// WM_QUIT, the user's input and the presses behind in the queue go first, and
+// the main window's timer takes up what is left.
+void RunWaitingPresses(HWND main) {
+  MSG msg;
+  Press next{};
+  LoadedForm* form = nullptr;
+  while ((form = FindForm(kMainForm)) && !PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE) &&
+         form->paste.TakeNext(&next)) {
+    HandlePress(form, next);
+  }
+  if (form) KeepTimerRunning(form->paste, main);
+}
+
 }  // namespace
 
 void PasteAction(EventRecord& record) {
@@ -165,18 +179,17 @@ void PasteAction(EventRecord& record) {
     return;
   }
   HandlePress(form, next);
-  if ((form = FindForm(kMainForm))) KeepTimerRunning(form->paste, main);
+  RunWaitingPresses(main);
 }
 
 void MainWindowTimer(HWND main) {
   LoadedForm* form = nullptr;
   if (!FindControlByWindow(main, &form)) return;
-  Press next{};
   // Not in the middle of a press (a modal loop inside it dispatches the timer
   // too): the next press waits for it, and the press may be about to send its
   // Ctrl+V under the fast keys.
-  if (form->paste.TakeNext(&next)) {
-    HandlePress(form, next);
+  if (!form->paste.Handling()) {
+    RunWaitingPresses(main);
     if (!FindControlByWindow(main, &form)) return;
   }
   if (form->paste.ReleaseFastKeys(kRunGapMs)) {
