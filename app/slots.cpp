@@ -150,8 +150,8 @@ void PasteAction(EventRecord& record) {
   PasteState& paste = form->paste;
   const HWND main = GetWindowHandle(kMainForm, kMainWindow);
   // When the key went down and where: the WM_HOTKEY being handled is the
-  // message taken last, and the window in front now was in front then (a
-  // wait takes the presses that come while it waits, while there is room).
+  // message taken last, and the window in front now is where the user is (a
+  // key pressed while another press was handled waited in the queue).
   // A press another program sent us was taken by no GetMessage, and the time
   // of the message that was is anybody's: that press is made now.
   const bool sent = InSendMessage() != FALSE;

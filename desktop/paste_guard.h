@@ -62,10 +62,9 @@ struct Press {
 // OfferText, WaitForOtherReaders and CtrlVSent once its Ctrl+V went out; End,
 // pasted or not. The owner window's clipboard messages go to
 // HandleClipboardMessage. The waits serve what other programs send, the
-// windows' painting, the user's typing (given to handleInput) and the presses
-// that come meanwhile, while there is room for them (the rest stay queued);
-// nothing that could close the window or start a modal loop in the middle of
-// a press, and never past their bound.
+// windows' painting and the user's typing (given to handleInput); presses the
+// system posts stay in the queue, in order; nothing that could close the window or start a modal
+// loop in the middle of a press, and never past their bound.
 class PasteState {
  public:
   // Whether a press can be kept until the ones before it are done: not when kMostWaiting are
@@ -126,9 +125,7 @@ class PasteState {
   bool HandleClipboardMessage(HWND hwnd, UINT message, WPARAM wParam);
 
  private:
-  // A press's waits serve the user's input, the windows' painting, and the
-  // presses that come meanwhile, noting the window in front when they come,
-  // while there is room for them.
+  // A press's waits serve the user's input and the windows' painting.
   Serving WhileWaiting(InputHandler handleInput) const;
 
   static constexpr int kMostWaiting = 16;
