@@ -122,6 +122,20 @@ void HandlePress(LoadedForm* form, const Press& press) {
   if ((form = FindForm(kMainForm))) form->paste.End();
 }
 
+// Runs the presses waiting for as long as nothing else is queued: a WM_CLOSE, a
+// WM_QUIT, the user's input and the presses behind in the queue go first, and
+// the main window's timer takes up what is left.
+void RunWaitingPresses(HWND main) {
+  MSG msg;
+  Press next{};
+  LoadedForm* form = nullptr;
+  while ((form = FindForm(kMainForm)) && !PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE) &&
+         form->paste.TakeNext(&next)) {
+    HandlePress(form, next);
+  }
+  if (form) KeepTimerRunning(form->paste, main);
+}
+
 }  // namespace
 
 void PasteAction(EventRecord& record) {
@@ -136,24 +150,22 @@ void PasteAction(EventRecord& record) {
   PasteState& paste = form->paste;
   const HWND main = GetWindowHandle(kMainForm, kMainWindow);
   // When the key went down and where: the WM_HOTKEY being handled is the
-  // message taken last, and the window in front now was in front then (a wait
-  // takes the presses that come while it waits). A press another program sent
-  // us was taken by no GetMessage, and the time of the message that was is
-  // anybody's: that press is made now.
+  // message taken last, and the window in front now is where the user is (a
+  // key pressed while another press was handled waited in the queue).
+  // A press another program sent us was taken by no GetMessage, and the time
+  // of the message that was is anybody's: that press is made now.
   const bool sent = InSendMessage() != FALSE;
-  // Only a press that finds none before it runs at once, and only for the
-  // message loop: a sender does not wait for a press. The others wait, in
-  // order, for the main window's timer, which takes one per tick once
-  // whatever else is queued (a WM_CLOSE, a WM_QUIT, the user's input) has had
-  // its turn; a flood is refused as fast as it comes.
+  // Only a press from the message loop that finds none before it runs at
+  // once: a sender does not wait for a press. The others wait, in order, for
+  // the main window's timer, which takes one per tick once whatever else is
+  // queued (a WM_CLOSE, a WM_QUIT, the user's input) has had its turn. Sent
+  // presses beyond the room are refused; a press from the queue makes room by
+  // running the oldest one first, so that every press the user makes pastes.
   const bool now = !sent && paste.Idle();
   bool heard = false;
   Press next{};
   if (!paste.HasRoom(&heard)) {
-    // The timer comes only when nothing is queued, which a flood of posted
-    // presses keeps from happening: a tick it is overdue is taken here, and
-    // makes room; else the press is refused.
-    if (sent || !paste.TakenBefore(kRunTimerMs) || !paste.TakeNext(&next)) {
+    if (sent || !paste.TakeNext(&next)) {
       if (heard) MessageBeep(MB_ICONWARNING);
       return;
     }
@@ -167,18 +179,17 @@ void PasteAction(EventRecord& record) {
     return;
   }
   HandlePress(form, next);
-  if ((form = FindForm(kMainForm))) KeepTimerRunning(form->paste, main);
+  RunWaitingPresses(main);
 }
 
 void MainWindowTimer(HWND main) {
   LoadedForm* form = nullptr;
   if (!FindControlByWindow(main, &form)) return;
-  Press next{};
   // Not in the middle of a press (a modal loop inside it dispatches the timer
   // too): the next press waits for it, and the press may be about to send its
   // Ctrl+V under the fast keys.
-  if (form->paste.TakeNext(&next)) {
-    HandlePress(form, next);
+  if (!form->paste.Handling()) {
+    RunWaitingPresses(main);
     if (!FindControlByWindow(main, &form)) return;
   }
   if (form->paste.ReleaseFastKeys(kRunGapMs)) {

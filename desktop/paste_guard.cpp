@@ -9,10 +9,6 @@
 namespace vantrel {
 namespace {
 
-// A press's waits serve the user's input, further presses and the windows'
-// painting too.
-Serving WhileAPressWaits(InputHandler handleInput) { return Serving{handleInput, true}; }
-
 // Whether the clipboard can be opened right now: nobody else holds it.
 bool ClipboardFree(HWND owner) {
   if (!OpenClipboard(owner)) return false;
@@ -30,6 +26,10 @@ DWORD ProcessOfOpener() {
 
 }  // namespace
 
+Serving PasteState::WhileWaiting(InputHandler handleInput) const {
+  return Serving{handleInput, true};
+}
+
 bool PasteState::HasRoom(bool* heard) {
   if (count_ < kMostWaiting) return true;
   *heard = !refused_;
@@ -46,7 +46,6 @@ bool PasteState::TakeNext(Press* press) {
   if (handling_ || count_ == 0) return false;
   *press = waiting_[first_];
   refused_ = false;
-  lastTaken_ = TickNow();
   first_ = (first_ + 1) % kMostWaiting;
   --count_;
   return true;
@@ -65,7 +64,7 @@ bool PasteState::StopTimer() {
 
 void PasteState::WaitForPreviousPaste(InputHandler handleInput) {
   if (unread_) {
-    WaitServing(sentAt_, kReadPatienceMs, INFINITE, WhileAPressWaits(handleInput),
+    WaitServing(sentAt_, kReadPatienceMs, INFINITE, WhileWaiting(handleInput),
                 [this] { return !unread_; });
   }
   unread_ = false;
@@ -92,7 +91,7 @@ void PasteState::WaitForOtherReaders(HWND owner, InputHandler handleInput) {
   // The reader's request wakes the wait; its closing of the clipboard does not,
   // so that is looked for every few milliseconds.
   constexpr DWORD kLookEveryMs = 2;
-  WaitServing(TickNow(), kReaderPatienceMs, kLookEveryMs, WhileAPressWaits(handleInput),
+  WaitServing(TickNow(), kReaderPatienceMs, kLookEveryMs, WhileWaiting(handleInput),
               [&] { return readerAsked_ && ClipboardFree(owner); });
 }
 

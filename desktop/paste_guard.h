@@ -62,17 +62,15 @@ struct Press {
 // OfferText, WaitForOtherReaders and CtrlVSent once its Ctrl+V went out; End,
 // pasted or not. The owner window's clipboard messages go to
 // HandleClipboardMessage. The waits serve what other programs send, the
-// windows' painting, the user's typing (given to handleInput) and further
-// presses (queued behind this one); nothing that could close the window or
-// start a modal loop in the middle of a press, and never past their bound.
+// windows' painting and the user's typing (given to handleInput); presses the
+// system posts stay in the queue, in order; nothing that could close the window or start a modal
+// loop in the middle of a press, and never past their bound.
 class PasteState {
  public:
-  // Whether a press can be kept until the ones before it are done: not when
-  // kMostWaiting are waiting already, more than a hand makes within one
-  // press's wait, and few enough that a program flooding us with presses
-  // cannot keep the window busy for long. A refusal is to be heard (`*heard`)
-  // when it is the first since a press was last taken: a flood once, not once
-  // a press.
+  // Whether a press can be kept until the ones before it are done: not when kMostWaiting are
+  // waiting already, more than a hand makes within one press's wait, and few enough that a program
+  // flooding us with presses cannot keep the window busy for long. A refusal is to be heard
+  // (`*heard`) when it is the first since a press was last taken: a flood once, not once a press.
   bool HasRoom(bool* heard);
   // Keeps a press there is room for.
   void Queue(const Press& press);
@@ -80,8 +78,6 @@ class PasteState {
   bool TakeNext(Press* press);
   // No press in hand and none waiting.
   bool Idle() const { return !handling_ && !count_; }
-  // Whether the last press was taken this long ago or longer.
-  bool TakenBefore(DWORD milliseconds) const { return !Within(lastTaken_, milliseconds); }
   // The owner's timer takes the presses waiting, one per tick, and gives the
   // fast keys back: StartTimer is true when it is to be started now (presses
   // wait or the fast keys are held, and it does not run yet), StopTimer when
@@ -129,13 +125,15 @@ class PasteState {
   bool HandleClipboardMessage(HWND hwnd, UINT message, WPARAM wParam);
 
  private:
+  // A press's waits serve the user's input and the windows' painting.
+  Serving WhileWaiting(InputHandler handleInput) const;
+
   static constexpr int kMostWaiting = 16;
   Press waiting_[kMostWaiting] = {};
   int first_ = 0;
   int count_ = 0;
   bool ticking_ = false;
   bool refused_ = false;
-  Tick lastTaken_ = 0;
   bool closing_ = false;
   bool handling_ = false;
   bool fastKeys_ = false;

@@ -1,7 +1,5 @@
 #include "desktop/waiting.h"
 
-#include "desktop/controls.h"
-
 namespace vantrel {
 namespace {
 
@@ -38,10 +36,7 @@ void ServeWaiting(Serving& serving, Tick until) {
   // ANSI code page, '?' for what it cannot hold.
   PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
   while (serving.input && TickNow() < until) {
-    if (PeekMessageW(&msg, nullptr, WM_HOTKEY, WM_HOTKEY, PM_REMOVE) ||
-        PeekMessageW(&msg, nullptr, kFeedbackMessage, kFeedbackMessage, PM_REMOVE)) {
-      DispatchMessageW(&msg);
-    } else if (!NextInput(&msg)) {
+    if (!NextInput(&msg)) {
       break;
     } else if (!Harmless(msg)) {
       serving.input = nullptr;
@@ -58,7 +53,7 @@ void ServeWaiting(Serving& serving, Tick until) {
 
 void AwaitServing(const Serving& serving, DWORD milliseconds) {
   DWORD wakeFor = QS_SENDMESSAGE;
-  if (serving.input) wakeFor |= QS_INPUT | QS_HOTKEY;
+  if (serving.input) wakeFor |= QS_INPUT;
   if (serving.paint) wakeFor |= QS_PAINT;
   // Not expected to fail; a short pause then keeps the caller from spinning.
   if (MsgWaitForMultipleObjects(0, nullptr, FALSE, milliseconds, wakeFor) == WAIT_FAILED) {

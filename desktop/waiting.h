@@ -12,12 +12,11 @@ namespace vantrel {
 
 using InputHandler = void (*)(const MSG& msg);
 
-// What a wait serves besides sent messages. Other posted messages are never
-// taken: they stay in their queue, in order, for the message loop.
+// What a wait serves besides sent messages. Posted messages are never taken:
+// presses waiting behind the one that waits stay in their queue, in order.
 struct Serving {
-  // The user's typing and left clicks, handed to `input`, and presses
-  // (WM_HOTKEY and the labels' notification, posted, dispatched: they queue
-  // behind the press that waits); or, null, all of it left queued. Input that would
+  // The user's typing and left clicks, handed to `input`; or, null, all of it
+  // left queued. Input that would
   // close a window or start a modal loop of the system's (the system keys: Alt,
   // F10, Alt+F4; Esc; the other mouse buttons: a box's menu) is left queued,
   // and with it all input after it, for the rest of the wait.

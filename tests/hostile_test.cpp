@@ -281,23 +281,23 @@ TEST_P(FloodEndTest, APostedCloseOrQuitEndsItWithinHalfASecond) {
   EXPECT_LE(desk.now() - postedAt, 500u);
 }
 
-constexpr FloodCase kFloods[] = {{"SentHotkeys", false, false},
-                                 {"PostedHotkeys", false, true},
-                                 {"SentNotifications", true, false},
-                                 {"PostedNotifications", true, true}};
+// Sent floods. A posted press is a press the user may have made: every one is
+// pasted, in order, and a flood of them takes as long as its pastes (the
+// window answering meanwhile).
+constexpr FloodCase kFloods[] = {{"SentHotkeys", false, false}, {"SentNotifications", true, false}};
 
 INSTANTIATE_TEST_SUITE_P(Hostile, FloodTest, ::testing::ValuesIn(kFloods),
                          [](const auto& info) { return std::string(info.param.name); });
 
-INSTANTIATE_TEST_SUITE_P(
-    Hostile, FloodEndTest,
-    ::testing::Values(FloodEndCase{kFloods[0], WM_CLOSE}, FloodEndCase{kFloods[1], WM_CLOSE},
-                      FloodEndCase{kFloods[2], WM_CLOSE}, FloodEndCase{kFloods[3], WM_CLOSE},
-                      FloodEndCase{kFloods[0], WM_QUIT}, FloodEndCase{kFloods[3], WM_QUIT}),
-    [](const auto& info) {
-      return std::string(info.param.flood.name) +
-             (info.param.message == WM_QUIT ? "Quit" : "Close");
-    });
+INSTANTIATE_TEST_SUITE_P(Hostile, FloodEndTest,
+                         ::testing::Values(FloodEndCase{kFloods[0], WM_CLOSE},
+                                           FloodEndCase{kFloods[1], WM_CLOSE},
+                                           FloodEndCase{kFloods[0], WM_QUIT},
+                                           FloodEndCase{kFloods[1], WM_QUIT}),
+                         [](const auto& info) {
+                           return std::string(info.param.flood.name) +
+                                  (info.param.message == WM_QUIT ? "Quit" : "Close");
+                         });
 
 // ---- Input that would close the window or start a modal loop waits for the
 // press in hand to be done.
