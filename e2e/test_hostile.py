@@ -59,15 +59,12 @@ class Hostile(harness.DesktopTest):
         return proc
 
     def run_hostile(self, *args):
-        """hostile.exe with these arguments; its report's lines by first word.
-        Its output goes nowhere: a pipe may be held open by a Wine process it
-        started."""
+        """hostile.exe with these arguments; its report's lines by first word."""
         report = self.desk.path("hostile.report")
-        result = subprocess.run(
+        result = harness.run_captured(
             harness.WINE_COMMAND + [os.path.join(harness.EXE_DIR, "hostile.exe"),
                                     harness.winpath(report)] + list(args),
-            env=self.desk.env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-            stderr=subprocess.DEVNULL, timeout=300)
+            self.desk.env, 300)
         with open(report) as f:
             lines = f.read().splitlines()
         self.assertEqual(result.returncode, 0, lines)
