@@ -101,7 +101,7 @@ void PasteState::CtrlVSent() {
   sentAt_ = TickNow();
 }
 
-void PasteState::End() { handling_ = offered_ = false; }
+void PasteState::End() { handling_ = false; }
 
 bool PasteState::PastedWithin(DWORD milliseconds) const {
   return sent_ && Within(sentAt_, milliseconds);
@@ -146,7 +146,7 @@ bool PasteState::HandleClipboardMessage(HWND hwnd, UINT message, WPARAM wParam) 
     case WM_DESTROYCLIPBOARD:
       // Emptied, by us or another program: nobody can ask for this text any more.
       DropOfferedText(offer_);
-      unread_ = false;
+      unread_ = offered_ = false;
       return true;
     default:
       return false;

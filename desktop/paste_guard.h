@@ -139,7 +139,7 @@ class PasteState {
   bool fastKeys_ = false;
   Offer offer_;
   // The process the offered text is for: only its reading the text counts as
-  // the paste read; offered_ while the press that offered it is in hand.
+  // the paste read; offered_ while that text is ours on the clipboard.
   DWORD targetProcess_ = 0;
   bool offered_ = false;
   bool unread_ = false;  // a Ctrl+V went out and its text has not been asked for
