@@ -41,7 +41,10 @@ WINESERVER = "/usr/lib/wine/wineserver"
 WINE_COMMAND = ["setarch", os.uname().machine, "--addr-no-randomize", WINE]
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-EXE_DIR = os.environ.get("VANTREL_WIN64_DIR", os.path.join(ROOT, "build", "win64"))
+# The build whose exes run: the win64 one, or another named by VANTREL_EXE_DIR
+# (`make test32` runs the win32 build's inside an emulated machine).
+EXE_DIR = (os.environ.get("VANTREL_EXE_DIR") or os.environ.get("VANTREL_WIN64_DIR")
+           or os.path.join(ROOT, "build", "win64"))
 OUT_DIR = os.environ.get("VANTREL_E2E_OUT", os.path.join(ROOT, "build", "e2e"))
 # One prefix for all tests; they run one at a time, each with its own server.
 PREFIX = os.environ.get("VANTREL_E2E_PREFIX", os.path.join(OUT_DIR, "wineprefix"))
@@ -57,6 +60,11 @@ IDOK = 1
 # The first start of a fresh prefix takes ~10 s, more on a loaded machine.
 START_TIMEOUT = 90
 WAIT_TIMEOUT = 20
+# How many times slower than this machine the one the tests run on is
+# (VANTREL_E2E_SLOW; `make test32` runs them in an emulator, about ten times
+# slower): every wait and every timeout here is that many times longer, and
+# the tests that are about a pace keep to one the machine can follow.
+SLOW = float(os.environ.get("VANTREL_E2E_SLOW") or 1)
 
 
 class Timeout(AssertionError):
@@ -65,7 +73,9 @@ class Timeout(AssertionError):
 
 def wait_until(condition, what, timeout=WAIT_TIMEOUT, interval=0.05):
     """Polls condition() until it gives something truthy and returns that;
-    fails naming what was awaited (and the last value seen) after timeout."""
+    fails naming what was awaited (and the last value seen) after timeout
+    (times SLOW)."""
+    timeout *= SLOW
     deadline = time.monotonic() + timeout
     last = None
     while True:
@@ -476,7 +486,7 @@ class WineDesktop:
 
     def _quiet(self, argv, timeout=60):
         return subprocess.run(argv, env=self.env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                              stderr=subprocess.DEVNULL, timeout=timeout).returncode
+                              stderr=subprocess.DEVNULL, timeout=timeout * SLOW).returncode
 
     def close(self):
         for proc in self.procs:
@@ -530,7 +540,8 @@ class WineDesktop:
         # then say why (a failure inside Wine exits with no word of its own).
         result = subprocess.run(WINE_COMMAND + [os.path.join(EXE_DIR, "inspect.exe")] + list(args),
                                 env=dict(self.env, WINEDEBUG="err+all,fixme-all"),
-                                stdin=subprocess.DEVNULL, capture_output=True, timeout=timeout)
+                                stdin=subprocess.DEVNULL, capture_output=True,
+                                timeout=timeout * SLOW)
         if check and result.returncode != 0:
             raise AssertionError("inspect.exe %s: exit %d: %s" % (
                 " ".join(args), result.returncode, result.stderr.decode(errors="replace").strip()))
@@ -593,9 +604,9 @@ class WineDesktop:
 
     def wait_exit(self, proc, timeout=WAIT_TIMEOUT):
         try:
-            return proc.wait(timeout=timeout)
+            return proc.wait(timeout=timeout * SLOW)
         except subprocess.TimeoutExpired:
-            raise Timeout("the process did not end within %gs" % timeout) from None
+            raise Timeout("the process did not end within %gs" % (timeout * SLOW)) from None
 
     def wait_file(self, path, marker, timeout=START_TIMEOUT):
         def has():
@@ -610,7 +621,7 @@ class WineDesktop:
 
     def x(self, *argv, check=True, timeout=30):
         result = subprocess.run(list(argv), env=self.env, stdin=subprocess.DEVNULL,
-                                capture_output=True, timeout=timeout)
+                                capture_output=True, timeout=timeout * SLOW)
         if check and result.returncode != 0:
             raise AssertionError("%s: exit %d: %s" % (
                 " ".join(argv), result.returncode, result.stderr.decode(errors="replace").strip()))
@@ -647,7 +658,7 @@ class WineDesktop:
         """The X clipboard as other X programs see it (Wine exports CF_TEXT
         as UTF-8 text with LF line ends)."""
         return subprocess.run(["xclip", "-o", "-selection", "clipboard"], env=self.env,
-                              stdin=subprocess.DEVNULL, capture_output=True, timeout=10).stdout
+                              stdin=subprocess.DEVNULL, capture_output=True, timeout=10 * SLOW).stdout
 
     def screenshot(self, name, rect=None):
         """Saves the screen, or only the rectangle (left, top, right, bottom)

@@ -67,7 +67,8 @@ class Hostile(harness.DesktopTest):
         result = subprocess.run(
             harness.WINE_COMMAND + [os.path.join(harness.EXE_DIR, "hostile.exe"),
                                     harness.winpath(report), SEED, ROUNDS] + HELD_IDS,
-            env=self.desk.env, stdin=subprocess.DEVNULL, capture_output=True, timeout=300)
+            env=self.desk.env, stdin=subprocess.DEVNULL, capture_output=True,
+            timeout=300 * harness.SLOW)
         with open(report) as f:
             lines = f.read().splitlines()
         self.assertEqual(result.returncode, 0, result.stderr)
