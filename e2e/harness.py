@@ -433,14 +433,39 @@ class WineDesktop:
         # A server left behind by a killed run would own this prefix.
         self._quiet([WINESERVER, "-k"])
         self._quiet([WINESERVER, "-w"], timeout=60)
-        if os.path.exists(os.path.join(self.prefix, "system.reg")):
-            self.say("Starting Wine (prefix %s)" % self.prefix)
-        else:
+        new = not os.path.exists(os.path.join(self.prefix, "system.reg"))
+        if new:
             self.say("Making a new Wine prefix in %s; this takes about a minute" % self.prefix)
+        else:
+            self.say("Starting Wine (prefix %s)" % self.prefix)
         # Daemons inherit the output of whoever starts them: start them with
         # nothing attached, so that no later capture is held open by them.
         self._quiet([WINESERVER, "-p"])
         self._quiet(WINE_COMMAND + ["cmd", "/c", "exit", "0"], timeout=START_TIMEOUT + 60)
+        if new:
+            # The first program waits for the prefix to be made five minutes
+            # at most, then runs while wineboot goes on; killing the server
+            # then would leave a prefix whose 32-bit half is missing (seen on
+            # an emulator, where making it takes seven).
+            wait_until(lambda: not self._wineboot_running(), "Wine to finish making the prefix",
+                       timeout=START_TIMEOUT * 4, interval=1)
+
+    def _wineboot_running(self):
+        """Whether a wineboot of this prefix still runs."""
+        mark = ("WINEPREFIX=%s" % self.prefix).encode()
+        for pid in os.listdir("/proc"):
+            if not pid.isdigit():
+                continue
+            try:
+                with open("/proc/%s/cmdline" % pid, "rb") as f:
+                    if b"wineboot" not in f.read():
+                        continue
+                with open("/proc/%s/environ" % pid, "rb") as f:
+                    if mark in f.read().split(b"\0"):
+                        return True
+            except OSError:
+                continue
+        return False
 
     def system_dpi(self):
         """The prefix's display DPI: its LogPixels, 96 when it has none."""

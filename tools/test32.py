@@ -355,6 +355,7 @@ def disk_recipe():
     with open(os.path.join(GUEST32, "prepare.py"), "rb") as f:
         prepare = f.read().decode()
     return {"root": digest(GUEST_RECIPE), "init": GUEST_INIT, "prepare": prepare,
+
             "room": DISK_ROOM_GB, "version": 1}
 
 
@@ -416,7 +417,7 @@ KERNEL_ARGS = ("root=/dev/vda rw rootfstype=ext4 console=ttyS0 quiet loglevel=3 
                "init=/" + INIT_PATH)
 
 
-def fill_share(share, mode, tests, slow):
+def fill_share(share, mode, tests, slow, script=None):
     """The share the guest reads its job from and writes its results to."""
     if os.path.exists(share):
         shutil.rmtree(share)
@@ -427,9 +428,11 @@ def fill_share(share, mode, tests, slow):
     for path in glob.glob(os.path.join(ROOT, "e2e", "*.py")):
         shutil.copy(path, os.path.join(payload, "e2e"))
     shutil.copytree(GUEST32, os.path.join(payload, "guest32"))
-    if mode == "test":
+    if mode != "prepare":
         for path in glob.glob(os.path.join(ROOT, "build", "win32", "*.exe")):
             shutil.copy(path, os.path.join(payload, "exe"))
+    if mode == "script":
+        shutil.copy(script, os.path.join(share, "script.sh"))
     shutil.copy(os.path.join(GUEST32, "job.sh"), os.path.join(share, "guest-job.sh"))
     os.chmod(os.path.join(share, "guest-job.sh"), 0o755)
     with open(os.path.join(share, "job.env"), "w") as f:
@@ -448,7 +451,7 @@ def boot(cache, disk, share, log_path, mode, tests, snapshot, args):
     returns once it powered off (the seconds it took to come up and in all).
     The guest's console goes to log_path; its own lines ("guest: ...") are
     printed as they come."""
-    fill_share(share, mode, tests, args.slow)
+    fill_share(share, mode, tests, args.slow, getattr(args, "script", None))
     drive = "file=%s,format=raw,if=virtio,cache=unsafe" % disk
     if snapshot:
         drive += ",snapshot=on"  # the cached disk stays as it was made
@@ -535,6 +538,8 @@ def main():
     parser.add_argument("--rebuild", action="store_true", help="make the guest again")
     parser.add_argument("--slow", type=float, default=10,
                         help="how many times slower the guest is (VANTREL_E2E_SLOW there)")
+    parser.add_argument("--script", help="run this shell script in the guest (its output comes "
+                        "back as script.txt) instead of the tests; the exes are in /root/vantrel/exe")
     parser.add_argument("--smp", type=int, default=2)
     parser.add_argument("--memory", default="3G")
     parser.add_argument("--guest-timeout", type=int, default=4 * 3600,
@@ -562,10 +567,13 @@ def main():
     made = ensure_disk(args.cache, share, args)
     if made:
         times["image"], (up, times["prefixes"]) = made[0], made[1]
-    say("running %d tests against %s in the guest: %s" % (len(tests), exe, ", ".join(tests)))
+    if args.script:
+        say("running %s in the guest" % args.script)
+    else:
+        say("running %d tests against %s in the guest: %s" % (len(tests), exe, ", ".join(tests)))
     up, total = boot(args.cache, os.path.join(args.cache, "disk.img"), share,
-                     os.path.join(args.out, "guest.log"), mode="test", tests=tests, snapshot=True,
-                     args=args)
+                     os.path.join(args.out, "guest.log"), mode="script" if args.script else "test",
+                     tests=tests, snapshot=True, args=args)
     times["boot"], times["run"] = up, total
     out = os.path.join(share, "out")
     for path in glob.glob(os.path.join(out, "*")):

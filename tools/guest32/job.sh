@@ -1,7 +1,7 @@
 #!/bin/sh
 # What the test guest does once it is up; its PID 1 runs this from the share.
 #
-#   /share/job.env     MODE (prepare or test), TESTS (names of e2e/test_NAME.py),
+#   /share/job.env     MODE (prepare, test, or script: runs /share/script.sh), TESTS (names of e2e/test_NAME.py),
 #                      SLOW (how much slower than the real machine the guest is)
 #   /share/payload/    e2e/ (the tests), exe/ (the build's exes), guest32/
 #   /share/out/        what comes back: a log of each test, status, loader.txt,
@@ -31,6 +31,13 @@ if [ "$MODE" = prepare ]; then
   rm -rf "$WORK"
   echo "$rc" > "$OUT/status"
   exit "$rc"
+fi
+
+if [ "$MODE" = script ]; then
+  echo "guest: running the given script"
+  sh /share/script.sh 2>&1 | tee "$OUT/script.txt" | sed 's/^/guest: | /'
+  echo 0 > "$OUT/status"
+  exit 0
 fi
 
 status=0

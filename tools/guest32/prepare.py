@@ -20,3 +20,12 @@ with harness.WineDesktop("prepare", say=say):
     pass
 with harness.WineDesktop("prepare-936", env=harness.gbk_env(), prefix=harness.GBK_PREFIX, say=say):
     pass
+
+# The 32-bit half of each prefix is there: the DLLs a 32-bit program imports.
+for prefix in (harness.PREFIX, harness.GBK_PREFIX):
+    wow = os.path.join(prefix, "drive_c", "windows", "syswow64")
+    missing = [n for n in ("msvcrt.dll", "user32.dll", "gdi32.dll", "rundll32.exe")
+               if not os.path.exists(os.path.join(wow, n))]
+    if missing:
+        sys.exit("the prefix %s has no 32-bit %s" % (prefix, ", ".join(missing)))
+    say("%s: %d files in syswow64" % (prefix, len(os.listdir(wow))))
