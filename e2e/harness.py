@@ -39,6 +39,26 @@ WINESERVER = "/usr/lib/wine/wineserver"
 # map the shared user data: c0000018", exit code 1): something else already
 # sits where Wine puts the page every process shares with the system.
 WINE_COMMAND = ["setarch", os.uname().machine, "--addr-no-randomize", WINE]
+# Wine's 32-bit loader, where it is installed (not on this machine; in the
+# guest of `make test32`). wine64 runs a 32-bit exe in another process, which
+# it only waits for: started with this loader itself, the exe runs in the
+# process started here, whose pid its X windows carry.
+WINE32 = "/usr/lib/wine/wine"
+
+
+def wine_command(exe):
+    """How to start that Windows program: through the 32-bit loader for a
+    32-bit exe where there is one, else through wine64."""
+    try:
+        with open(exe, "rb") as f:
+            head = f.read(4096)
+        pe = int.from_bytes(head[0x3C:0x40], "little")
+        machine = int.from_bytes(head[pe + 4:pe + 6], "little")
+    except (OSError, ValueError):
+        return WINE_COMMAND
+    if machine == 0x14C and os.path.exists(WINE32):  # IMAGE_FILE_MACHINE_I386
+        return WINE_COMMAND[:-1] + [WINE32]
+    return WINE_COMMAND
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 # The build whose exes run: the win64 one, or another named by VANTREL_EXE_DIR
@@ -549,7 +569,8 @@ class WineDesktop:
         (its pid is also the X windows' _NET_WM_PID)."""
         out = open(log or os.devnull, "ab")
         try:
-            proc = subprocess.Popen(WINE_COMMAND + [os.path.join(EXE_DIR, exe)] + list(args), env=self.env,
+            path = os.path.join(EXE_DIR, exe)
+            proc = subprocess.Popen(wine_command(path) + [path] + list(args), env=self.env,
                                     stdin=subprocess.DEVNULL, stdout=out, stderr=out,
                                     preexec_fn=_die_with_parent)
         finally:
@@ -563,7 +584,8 @@ class WineDesktop:
     def inspect(self, *args, check=True, timeout=60):
         # With Wine's error messages on: they are shown only when it fails, and
         # then say why (a failure inside Wine exits with no word of its own).
-        result = subprocess.run(WINE_COMMAND + [os.path.join(EXE_DIR, "inspect.exe")] + list(args),
+        path = os.path.join(EXE_DIR, "inspect.exe")
+        result = subprocess.run(wine_command(path) + [path] + list(args),
                                 env=dict(self.env, WINEDEBUG="err+all,fixme-all"),
                                 stdin=subprocess.DEVNULL, capture_output=True,
                                 timeout=timeout * SLOW)

@@ -33,12 +33,14 @@ the results of the last run are in build/test32/.
 
 import argparse
 import contextlib
+import ctypes
 import glob
 import hashlib
 import json
 import os
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import time
@@ -446,6 +448,11 @@ def read_status(share):
         return None
 
 
+def _die_with_parent():
+    # A guest left running by a killed run would hold two cores for hours.
+    ctypes.CDLL("libc.so.6", use_errno=True).prctl(1, signal.SIGKILL)  # PR_SET_PDEATHSIG
+
+
 def boot(cache, disk, share, log_path, mode, tests, snapshot, args):
     """Boots the guest on the disk with the job of that mode in the share;
     returns once it powered off (the seconds it took to come up and in all).
@@ -467,7 +474,7 @@ def boot(cache, disk, share, log_path, mode, tests, snapshot, args):
     deadline = started + args.guest_timeout
     with open(log_path, "wb") as log:
         qemu = subprocess.Popen(argv, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                                stderr=subprocess.STDOUT)
+                                stderr=subprocess.STDOUT, preexec_fn=_die_with_parent)
         os.set_blocking(qemu.stdout.fileno(), False)
         pending = b""
         last_note = started

@@ -45,10 +45,6 @@ start=$(now)
 echo "guest: which Wine loader runs the exe"
 timeout 1200 python3 "$WORK/guest32/loader.py" > "$OUT/loader.txt" 2>&1 || status=1
 sed 's/^/guest: /' "$OUT/loader.txt"
-echo "guest: a picture of the window"
-(cd "$WORK" && timeout 1200 python3 e2e/show.py) > "$OUT/show.txt" 2>&1
-cp "$WORK/build/vantrel.png" "$OUT/vantrel-win32.png" 2>/dev/null \
-  || echo "guest: no picture; see show.txt"
 for name in $TESTS; do
   echo "guest: test $name: running"
   t=$(now)
@@ -59,6 +55,10 @@ for name in $TESTS; do
   echo "guest: test $name: exit $rc, $(( $(now) - t )) s: $summary"
   echo "$name $rc $(( $(now) - t )) $summary" >> "$OUT/summary.txt"
 done
+echo "guest: a picture of the window"
+(cd "$WORK" && timeout 900 python3 e2e/show.py) > "$OUT/show.txt" 2>&1
+cp "$WORK/build/vantrel.png" "$OUT/vantrel-win32.png" 2>/dev/null \
+  || echo "guest: no picture; see show.txt"
 cp /root/e2e-out/*.png "$OUT/" 2>/dev/null
 cp /root/e2e-out/*.log "$OUT/" 2>/dev/null
 dmesg > "$OUT/dmesg.txt" 2>/dev/null
