@@ -3,7 +3,8 @@
 #   make run    build the 64-bit vantrel.exe and start it under Wine (on a
 #               virtual display, leaving build/vantrel.png, when there is no
 #               DISPLAY); SCALE=125, 150 or 200 runs it at that display scale
-#               (the picture is then build/vantrel-SCALE.png)
+#               (the picture is then build/vantrel-SCALE.png), CODEPAGE=936
+#               as on a Chinese system (build/vantrel-936.png)
 #   make test   build everything and run every test, the Wine ones included
 #   make deps   install the Debian packages that are missing (as root, or
 #               through sudo)
@@ -19,11 +20,13 @@ FUZZ_SECONDS ?= 600
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 # What the build, the tests and `make run` use on a Debian machine. `locales`
-# holds the definitions the Wine test of code page 936 builds zh_CN.GBK from.
+# holds the definitions the Wine tests of code page 936 build zh_CN.GBK from;
+# they draw Chinese text in WenQuanYi Zen Hei, and a GUI font of another height
+# in DejaVu Sans, both found by Wine through fontconfig.
 APT_PACKAGES := cmake ninja-build g++ libgtest-dev libbenchmark-dev \
                 g++-mingw-w64-i686 g++-mingw-w64-x86-64 \
                 wine64 xvfb xdotool xclip x11-utils imagemagick python3 stress-ng \
-                clang libclang-rt-14-dev locales
+                clang libclang-rt-14-dev locales fontconfig fonts-wqy-zenhei fonts-dejavu-core
 # What `make test32` needs besides: the emulator, and what makes its guest.
 TEST32_PACKAGES := qemu-system-x86 debootstrap e2fsprogs coreutils
 
@@ -33,7 +36,7 @@ TEST32_PACKAGES := qemu-system-x86 debootstrap e2fsprogs coreutils
 all: build
 
 help:
-	@sed -n '3,17s/^# \{0,1\}//p' Makefile
+	@sed -n '3,18s/^# \{0,1\}//p' Makefile
 
 deps:
 	@missing=""; \
@@ -60,7 +63,7 @@ test: deps
 
 run: deps
 	$(MAKE) --no-print-directory build-win64
-	python3 e2e/show.py $(if $(SCALE),--scale $(SCALE))
+	python3 e2e/show.py $(if $(SCALE),--scale $(SCALE)) $(if $(CODEPAGE),--code-page $(CODEPAGE))
 
 # New inputs go to build/fuzz/fuzz-corpus; what breaks a check, to
 # build/fuzz/fuzz-artifacts (replay: build/fuzz/vantrel_fuzz FILE).

@@ -11,9 +11,9 @@
 namespace vantrel {
 namespace {
 
-// Each key name is followed by six line breaks, so with a 12-pixel line (the
-// font's at 96 DPI) the names sit 72 pixels apart, level with the rows of text
-// boxes.
+// Each key name is followed by six line breaks: with a 12-pixel line the names
+// are 72 pixels apart, level with the rows of text boxes. The labels are drawn
+// line by line at those places (DrawLinesInPlace).
 constexpr int kLabelLineHeight = 12;
 #define VANTREL_SIX_BREAKS "\r\n\r\n\r\n\r\n\r\n\r\n"
 constexpr char kLabel1Text[] =
@@ -98,11 +98,18 @@ constexpr DWORD kEditStyle =
     WS_CHILD | WS_CLIPSIBLINGS | ES_WANTRETURN | ES_AUTOVSCROLL | ES_MULTILINE;
 constexpr DWORD kLabelStyle = WS_CHILD | WS_CLIPSIBLINGS;
 // A box's key name for screen readers: a static text control that is never
-// shown and takes no part in the Tab order.
+// shown and takes no part in the Tab order. Its parent is not told it was made
+// (WM_PARENTNOTIFY), which would only pass through to DefWindowProcA.
 constexpr DWORD kKeyNameStyle = WS_CHILD;
-constexpr int kKeyNameIdOffset = 1;  // the key name of box 110 is 111
+constexpr DWORD kKeyNameExStyle = WS_EX_NOPARENTNOTIFY;
 constexpr UINT kZOrderOnly = SWP_NOACTIVATE | SWP_NOMOVE | SWP_NOSIZE;
 constexpr UINT kLabelTextFormat = DT_NOCLIP | DT_WORDBREAK | DT_VCENTER;
+static_assert([] {
+  for (int i = 0; i < 10; ++i) {
+    if (kSlotKeyNameChildIds[i] != kSlotBoxChildIds[i] + kKeyNameIdOffset) return false;
+  }
+  return true;
+}());
 static_assert(kMainStyle == 0x02CA0000 && kEditStyle == 0x44001044 && kLabelStyle == 0x44000000);
 static_assert(kLabelTextFormat == 0x0114);
 
@@ -180,39 +187,40 @@ RECT ClipBox(HDC dc) {
   return clip;
 }
 
+// The window, the labels and the boxes are filled with the system's own brushes
+// (GetSysColorBrush): each is in its colour of the moment, so the window follows
+// a change of scheme with nothing made again, and none is ever deleted.
 void PaintMainWindow(HWND hwnd) {
   Paint paint(hwnd);
   RECT clip = ClipBox(paint.dc());
   if (IsEmpty(clip)) return;
-  // The colour is looked up on every paint so the window follows a change of the
-  // system colours.
-  PaintObject<HRGN> region(CreateRectRgn(clip.left, clip.top, clip.right, clip.bottom));
-  PaintObject<HBRUSH> brush(CreateSolidBrush(GetSysColor(COLOR_BTNFACE)));
-  FillRgn(paint.dc(), region.get(), brush.get());
+  FillRect(paint.dc(), &clip, GetSysColorBrush(COLOR_BTNFACE));
 }
 
-// The labels' key names sit level with their boxes only while a line is 12
-// pixels. At another DPI the font's line is not 12 pixels scaled (Wine's is 16
-// at 120 DPI and 19 at 144, against 15 and 18), and names placed by line breaks
-// drift down the label, the fifth 24 pixels below its box. So there each line
-// is drawn by itself at the place it has at 96 DPI, scaled like every other
-// place of the form: a key name at the top of its box.
-void DrawLinesInPlace(HDC dc, const char* text, int length, const RECT& client, int labelTop,
+// A label names the boxes beside it: a key name, then six line breaks to the
+// next one, so that with a 12-pixel line each name would sit level with its
+// box. But a line is 12 pixels only in the font Wine and a Western Windows have
+// at 96 DPI: at another DPI it is not 12 scaled (Wine's is 16 at 120 DPI and 19
+// at 144), and the system's GUI font differs from language to language (a
+// Chinese one has 16 pixels at 96 DPI). Names placed by line breaks would drift
+// down the label, beside other boxes and past its end. So each line is drawn by
+// itself at the place it has with 12-pixel lines, scaled like every other place
+// of the form: a key name at the top of its box, whatever the font.
+void DrawLinesInPlace(HDC dc, const char* text, const RECT& client, int labelTop,
                       const Scale& scale) {
   int line = 0;
-  int start = 0;
-  while (start < length) {
-    int end = start;
-    while (end < length && text[end] != '\n') ++end;
-    int shown = end;
-    if (shown > start && text[shown - 1] == '\r') --shown;
-    if (shown > start) {
+  for (const char* start = text;; ++text) {
+    const char c = *text;
+    if (c && c != '\r' && c != '\n') continue;
+    if (text > start) {
       RECT place = client;
       place.top = scale(labelTop + kLabelLineHeight * line) - scale(labelTop);
-      DrawTextA(dc, text + start, shown - start, &place, kLabelTextFormat);
+      // DT_VCENTER does nothing without DT_SINGLELINE: the line starts at the top.
+      DrawTextA(dc, start, static_cast<int>(text - start), &place, kLabelTextFormat);
     }
-    ++line;
-    start = end + 1;
+    if (!c) return;
+    if (c == '\n') ++line;
+    start = text + 1;
   }
 }
 
@@ -227,61 +235,48 @@ void PaintLabel(HWND hwnd) {
   IntersectRect(&area, &clip, &client);
   PaintObject<HRGN> region(CreateRectRgn(area.left, area.top, area.right, area.bottom));
   SelectClipRgn(dc, region.get());
-  {
-    PaintObject<HBRUSH> brush(CreateSolidBrush(GetSysColor(COLOR_BTNFACE)));
-    FillRgn(dc, region.get(), brush.get());
-  }
+  FillRgn(dc, region.get(), GetSysColorBrush(COLOR_BTNFACE));
   // Label texts are short; the longest of this form is 71 bytes.
   char text[256];
-  int length = GetWindowTextA(hwnd, text, sizeof text);
-  if (length <= 0) return;
+  if (GetWindowTextA(hwnd, text, sizeof text) <= 0) return;
   HGDIOBJ previousFont = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
   SetBkMode(dc, TRANSPARENT);
   // The system's colour for text on a button face, as the face is the
   // background: readable in every colour scheme, black in the default one.
   SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
-  const Scale scale(DpiOf(dc));
   const Control* label = FindControlByWindow(hwnd);
   const ControlDescription* description = label ? DescriptionOf(label->number) : nullptr;
-  if (scale.isFormDpi() || !description) {
-    // DT_VCENTER does nothing without DT_SINGLELINE: the text starts at the top
-    // left and every CR LF starts a new line.
-    DrawTextA(dc, text, length, &client, kLabelTextFormat);
-  } else {
-    DrawLinesInPlace(dc, text, length, client, description->top, scale);
-  }
+  DrawLinesInPlace(dc, text, client, description ? description->top : 0, Scale(DpiOf(dc)));
   SelectObject(dc, previousFont);
-}
-
-// A text box's background brush, made in the system's window colour of now.
-void MakeBoxBrush(Control& box) {
-  if (box.brush) DeleteObject(box.brush);
-  box.brush = CreateSolidBrush(GetSysColor(COLOR_WINDOW));
 }
 
 // A text box asks its parent for its colours before it draws: the system's
 // window colours (black on white in the default scheme).
 LRESULT EditColours(HDC dc, HWND box) {
   Control* control = FindControlByWindow(box);
-  if (!control || control->kind != ControlKind::EditBox || !control->brush) return 0;
+  if (!control || control->kind != ControlKind::EditBox) return 0;
   SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
   SetBkColor(dc, GetSysColor(COLOR_WINDOW));
-  return reinterpret_cast<LRESULT>(control->brush);
+  return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
 }
 
-// The system's colours changed (another scheme, high contrast on or off): the
-// boxes' brushes are made again in the new window colour and everything is
-// drawn again. The window's background and the labels look their colours up on
-// every paint.
+// The system's colours changed (another scheme, high contrast on or off):
+// everything is drawn again, in the colours of now. Nothing is made again.
 void FollowSystemColours(HWND main) {
   LoadedForm* form = nullptr;
   if (!FindControlByWindow(main, &form)) return;
   for (std::size_t i = 0; i < form->controlCount; ++i) {
-    Control& control = form->controls[i];
-    if (control.kind == ControlKind::EditBox) MakeBoxBrush(control);
-  }
-  for (std::size_t i = 0; i < form->controlCount; ++i) {
     if (form->controls[i].hwnd) InvalidateRect(form->controls[i].hwnd, nullptr, TRUE);
+  }
+}
+
+// The window's icons were loaded for it alone (LoadImageA without LR_SHARED:
+// a shared icon is found by its name whatever the size asked for, so the small
+// one would be the large one), and go with it.
+void ReleaseIcons(HWND main) {
+  for (WPARAM which : {ICON_BIG, ICON_SMALL}) {
+    LRESULT icon = SendMessageA(main, WM_SETICON, which, 0);
+    if (icon) DestroyIcon(reinterpret_cast<HICON>(icon));
   }
 }
 
@@ -295,8 +290,12 @@ LRESULT CALLBACK MainWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
       if (brush) return brush;
       break;
     }
-    case WM_SYSCOLORCHANGE:
     case WM_SETTINGCHANGE:
+      // Most settings (the wallpaper, the time zone) change no colour; turning
+      // high contrast on or off does, and also sends WM_SYSCOLORCHANGE.
+      if (wParam == SPI_SETHIGHCONTRAST) FollowSystemColours(hwnd);
+      break;
+    case WM_SYSCOLORCHANGE:
     case WM_THEMECHANGED:
       FollowSystemColours(hwnd);
       break;
@@ -308,14 +307,16 @@ LRESULT CALLBACK MainWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
       return 0;
     case WM_TIMER:
       if (wParam == kRunTimerId) {
-        EndFastKeys(hwnd);
+        MainWindowTimer(hwnd);
         return 0;
       }
       break;
+    case WM_DESTROY:
+      ReleaseIcons(hwnd);
+      [[fallthrough]];
     case WM_RENDERFORMAT:
     case WM_RENDERALLFORMATS:
     case WM_DESTROYCLIPBOARD:
-    case WM_DESTROY:
       // The window owns what the paste action puts on the clipboard.
       if (LoadedForm* form = nullptr; FindControlByWindow(hwnd, &form) &&
                                       form->paste.HandleClipboardMessage(hwnd, message, wParam)) {
@@ -393,8 +394,7 @@ void SetBorder(HWND hwnd, int index, DWORD remove, DWORD add) {
 constexpr WCHAR kEditClass[] = {'E', 'D', 'I', 'T', '\0'};
 
 HWND CreateTextBox(const ControlDescription& box, const Scale& scale, HWND parent, int id,
-                   HINSTANCE instance, Control& entry) {
-  MakeBoxBrush(entry);
+                   HINSTANCE instance) {
   DWORD style = kEditStyle | (box.tabStop ? WS_TABSTOP : 0);
   // The first text, as the "A" call would take it: in the ANSI code page.
   const WideText text(box.text, CP_ACP);
@@ -434,9 +434,9 @@ HICON LoadIconOfSize(HINSTANCE instance, int widthMetric, int heightMetric) {
 // shown, without a place of its own, stacked right above its box.
 HWND CreateKeyName(const ControlDescription& box, const char* key, const Scale& scale, HWND parent,
                    int id, HINSTANCE instance) {
-  return CreateWindowExA(0, "STATIC", key, kKeyNameStyle, scale(box.left), scale(box.top), 0, 0,
-                         parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance,
-                         nullptr);
+  return CreateWindowExA(kKeyNameExStyle, "STATIC", key, kKeyNameStyle, scale(box.left),
+                         scale(box.top), 0, 0, parent,
+                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, nullptr);
 }
 
 }  // namespace
@@ -487,9 +487,9 @@ HWND BuildMainWindow(const FormDescription& form) {
   if (outer.right - outer.left != width || outer.bottom - outer.top != height) {
     MoveWindow(main, x, y, width, height, TRUE);
   }
-  // The window is built once per process and keeps its icons for the rest of it.
-  // They are loaded at the sizes the system uses at its DPI (32 and 16 at 96
-  // DPI, 48 and 24 at 144), each drawn for its size in the icon resource.
+  // The icons are loaded at the sizes the system uses at its DPI (32 and 16 at
+  // 96 DPI, 48 and 24 at 144), each drawn for its size in the icon resource;
+  // the window destroys them when it goes (ReleaseIcons).
   HICON bigIcon = LoadIconOfSize(instance, SM_CXICON, SM_CYICON);
   HICON smallIcon = LoadIconOfSize(instance, SM_CXSMICON, SM_CYSMICON);
   SendMessageA(main, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon));
@@ -507,34 +507,37 @@ HWND BuildMainWindow(const FormDescription& form) {
     if (!entry) return nullptr;
     entry->visible = description.visible;
     HWND child = description.kind == ControlKind::EditBox
-                     ? CreateTextBox(description, scale, main, id, instance, *entry)
+                     ? CreateTextBox(description, scale, main, id, instance)
                      : CreateLabel(description, scale, main, id, instance);
     if (!child) return nullptr;
     entry->hwnd = child;
   }
-  // Then the boxes' key names, in the same order, each with the identifier
-  // after its box's. (The registry took every control, so there are at most
-  // kMaxControls.)
+  // Then the boxes' key names, in form order, each with the identifier after
+  // its box's. A new child window goes below its siblings, so they lie at the
+  // bottom, in form order. (The registry took every control, so there are at
+  // most kMaxControls.)
   HWND keyNames[kMaxControls] = {};
-  for (std::size_t n = 0; n < form.controlCount; ++n) {
-    const std::size_t i = form.controlCount - 1 - n;
+  for (std::size_t i = 0; i < form.controlCount; ++i) {
     const char* key = KeyOfBox(form.controls[i].number);
     if (!key) continue;
-    const int id = kFirstChildId + kChildIdStep * static_cast<int>(n) + kKeyNameIdOffset;
+    const int n = static_cast<int>(form.controlCount - 1 - i);
+    const int id = kFirstChildId + kChildIdStep * n + kKeyNameIdOffset;
     keyNames[i] = CreateKeyName(form.controls[i], key, scale, main, id, instance);
     if (!keyNames[i]) return nullptr;
   }
 
-  // Stack the children in form order: the first on top, each next one below it,
-  // a box's key name right above the box.
-  HWND above = HWND_TOP;
+  // Stack the controls in form order, the first on top, each next one below
+  // the one before it, a box's key name right above the box: each box goes
+  // right below its key name, each label right below the control before it
+  // (the first control, a label, would go to the top). The key names stay in
+  // form order where they are; once every control has moved in among them,
+  // the whole stack is in form order. One move for each control, none for the
+  // key names.
+  HWND previous = HWND_TOP;
   for (std::size_t i = 0; i < form.controlCount; ++i) {
     HWND child = FindControl(*loaded, form.controls[i].number)->hwnd;
-    for (HWND next : {keyNames[i], child}) {
-      if (!next) continue;
-      SetWindowPos(next, above, 0, 0, 0, 0, kZOrderOnly);
-      above = next;
-    }
+    SetWindowPos(child, keyNames[i] ? keyNames[i] : previous, 0, 0, 0, 0, kZOrderOnly);
+    previous = child;
   }
   VANTREL_MARK("controls");
   return main;

@@ -1,5 +1,7 @@
 // The main window's form: its constant description, and building and drawing
-// the window and its twelve controls.
+// the window. The form has twelve controls (ten text boxes, two labels); the
+// window has twenty-two children: those twelve, and for each box the hidden
+// static text control a screen reader names it by (its key name).
 #pragma once
 
 #include <cstddef>
@@ -27,14 +29,18 @@ inline constexpr ControlNumber kEdit9 = 0x1601000E;   // 编辑框9
 inline constexpr ControlNumber kEdit10 = 0x1601000F;  // 编辑框10
 inline constexpr ControlNumber kLabel2 = 0x16010010;  // 标签2, names F6-F10
 
-// Child identifiers of the main window's controls, as other programs (and the
-// tests, the fuzz target and the benchmark) see them: the n-th child created,
-// counting from 0 and from the last in form order, gets 100 + 10n.
-inline constexpr int kMainChildCount = 12;
+// Child identifiers of the main window's children, as other programs (and the
+// tests, the fuzz target and the benchmark) see them: the n-th control created,
+// counting from 0 and from the last in form order, gets 100 + 10n; a box's key
+// name gets the identifier after its box's.
+inline constexpr int kMainChildCount = 12;  // the form's controls, key names aside
 inline constexpr int kLabel1ChildId = 100;  // 标签1, the receiver of the hotkey notifications
-inline constexpr int kLabel2ChildId = 160;
-// The text box of F1..F10 (F6 is the top of the right column, 编辑框10).
+inline constexpr int kLabel2ChildId = 160;  // 标签2
+// The text box of F1..F10 (F6 is the top of the right column, 编辑框10), and
+// the hidden key name ("F1".."F10") of each.
 inline constexpr int kSlotBoxChildIds[10] = {110, 120, 130, 140, 150, 170, 180, 190, 200, 210};
+inline constexpr int kSlotKeyNameChildIds[10] = {111, 121, 131, 141, 151, 171, 181, 191, 201, 211};
+inline constexpr int kKeyNameIdOffset = 1;  // a key name's identifier less its box's
 
 // Places and sizes are pixels at 96 DPI (a display scale of 100 %); at another
 // system DPI the window scales every one of them by dpi / 96.

@@ -36,41 +36,49 @@ std::int32_t g_hotkeys[kSlotCount] = {};
 // its document). That takes keys coming faster than they are handled: the
 // previous Ctrl+V went out moments ago, or this press reached us late. Then
 // Ctrl+F1-F10 paste as F1-F10 too, until no Ctrl+V has gone out for kRunGapMs
-// (EndFastKeys, on the main window's timer kRunTimerId). A lone press costs
+// (on the main window's timer kRunTimerId, MainWindowTimer). A lone press costs
 // nothing: registering ten keys takes about half a millisecond under Wine.
-bool g_controlVariantsHeld = false;
+// Whether they are held is the main window's PasteState's to say.
+// The main window's timer runs while presses wait or the fast keys are held.
+void KeepTimerRunning(PasteState& paste, HWND main) {
+  if (paste.StartTimer()) SetTimer(main, kRunTimerId, kRunTimerMs, nullptr);
+}
 
-void HoldControlVariantsIfKeysComeFast(const PasteState& paste, HWND main, Tick pressedAt) {
-  if (g_controlVariantsHeld) return;
-  if (!paste.PastedWithin(kRunGapMs) && Within(pressedAt, kLatePressMs)) return;
+void HoldControlVariantsIfKeysComeFast(PasteState& paste, HWND main, Tick pressedAt) {
+  if (!paste.HoldFastKeys(pressedAt, kRunGapMs, kLatePressMs)) return;
   for (int i = 0; i < kSlotCount; ++i) {
     if (g_hotkeys[i] != 0) RegisterControlVariant(main, g_hotkeys[i], kSlots[i].virtualKey);
   }
-  g_controlVariantsHeld = true;
-  SetTimer(main, kRunTimerId, kRunGapMs, nullptr);
+  KeepTimerRunning(paste, main);
 }
 
 // The steps of a press once the previous paste has been read. False when nothing
 // was pasted.
-bool PasteInto(PasteState& paste, HWND pressedIn, ControlNumber box, Tick pressedAt) {
+bool PasteInto(PasteState& paste, const Press& press) {
   // A press pastes into the window it was made in or nowhere: the user may have
   // switched windows while it waited. The clipboard is then left alone.
-  if (GetForegroundWindow() != pressedIn) return false;
+  if (GetForegroundWindow() != press.pressedIn) return false;
   DWORD process = 0;
-  GetWindowThreadProcessId(pressedIn, &process);
-  paste.Offering(process);
+  GetWindowThreadProcessId(press.pressedIn, &process);
   const HWND owner = GetWindowHandle(kMainForm, kMainWindow);
   // Ctrl+V only when the clipboard holds this slot's text: otherwise the focused
   // application would paste whatever was there before, another program's data.
-  if (!OfferClipboardText(paste.offer(), owner, ReadContent(kMainForm, box))) return false;
+  // A box another program destroyed gives no text.
+  if (!paste.OfferText(owner, process, ReadContent(kMainForm, kSlots[press.key].textBox))) {
+    return false;
+  }
   // Windows would drop our Ctrl+V without a word; the text is on the clipboard
   // for the user's own.
-  if (!InjectedInputReaches(pressedIn)) return false;
+  if (!InjectedInputReaches(press.pressedIn)) return false;
   paste.WaitForOtherReaders(owner, &HandleMessage);
-  if (!FindForm(kMainForm) || GetForegroundWindow() != pressedIn) return false;
-  if (InjectedEventsMayInterleave()) HoldControlVariantsIfKeysComeFast(paste, owner, pressedAt);
-  if (!SimulateKeys(VK_CONTROL, 'V')) return false;
-  paste.CtrlVSent();
+  LoadedForm* form = FindForm(kMainForm);
+  if (!form) return false;
+  if (InjectedEventsMayInterleave()) {
+    HoldControlVariantsIfKeysComeFast(form->paste, owner, press.pressedAt);
+  }
+  // The last look at the window in front, right before the keys go.
+  if (GetForegroundWindow() != press.pressedIn || !SimulateKeys(VK_CONTROL, 'V')) return false;
+  form->paste.CtrlVSent();
   return true;
 }
 
@@ -103,59 +111,29 @@ void SlotHotkeySetup(EventRecord& /*record*/) {
 
 namespace {
 
-// A press: the key's slot, when it went down and the window it went down in.
-struct Press {
-  int slot;
-  Tick pressedAt;
-  HWND pressedIn;
-};
-
-// Presses are handled one at a time, in the order they were made. A press that
-// comes while another is being handled (a modal loop of the system's, started by
-// input the wait served, dispatches the next WM_HOTKEY; another program sends
-// one) waits here for the press before it to be done. A fixed ring, not a
-// library container: the exe stays free of the C++ runtime. Its size is more
-// presses than a hand makes within one press's wait (half a second at most),
-// and few enough that a program flooding us with presses cannot keep the window
-// busy for long: a press beyond it is refused, and heard.
-class PressesWaiting {
- public:
-  bool Push(const Press& press) {
-    if (count_ == kCapacity) return false;
-    presses_[(first_ + count_) % kCapacity] = press;
-    ++count_;
-    return true;
-  }
-  bool Pop(Press* press) {
-    if (count_ == 0) return false;
-    *press = presses_[first_];
-    first_ = (first_ + 1) % kCapacity;
-    --count_;
-    return true;
-  }
-  void Clear() { first_ = count_ = 0; }
-
- private:
-  static constexpr int kCapacity = 16;
-  Press presses_[kCapacity] = {};
-  int first_ = 0;
-  int count_ = 0;
-};
-
-PressesWaiting g_pressesWaiting;
-
 // The steps of one press, from the wait for the previous paste to the end.
-void HandlePress(const Press& press) {
-  FindForm(kMainForm)->paste.Begin(press.pressedIn);
-  FindForm(kMainForm)->paste.WaitForPreviousPaste(&HandleMessage);
+void HandlePress(LoadedForm* form, const Press& press) {
+  form->paste.Begin();
+  form->paste.WaitForPreviousPaste(&HandleMessage);
   // A message another program sent meanwhile may have closed the window.
-  LoadedForm* form = FindForm(kMainForm);
-  if (!form) return;
+  if (!(form = FindForm(kMainForm))) return;
   // Whatever did not paste is heard: the user can press again, or press Ctrl+V.
-  if (!PasteInto(form->paste, press.pressedIn, kSlots[press.slot].textBox, press.pressedAt)) {
-    MessageBeep(MB_ICONWARNING);
-  }
+  if (!PasteInto(form->paste, press)) MessageBeep(MB_ICONWARNING);
   if ((form = FindForm(kMainForm))) form->paste.End();
+}
+
+// Runs the presses waiting for as long as nothing else is queued: a WM_CLOSE, a
+// WM_QUIT, the user's input and the presses behind in the queue go first, and
+// the main window's timer takes up what is left.
+void RunWaitingPresses(HWND main) {
+  MSG msg;
+  Press next{};
+  LoadedForm* form = nullptr;
+  while ((form = FindForm(kMainForm)) && !PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE) &&
+         form->paste.TakeNext(&next)) {
+    HandlePress(form, next);
+  }
+  if (form) KeepTimerRunning(form->paste, main);
 }
 
 }  // namespace
@@ -163,50 +141,63 @@ void HandlePress(const Press& press) {
 void PasteAction(EventRecord& record) {
   const std::int32_t id = record.args[0];
   // 0 marks a refused key and is never an identifier: it must not paste a hidden slot.
-  if (id == 0) return;
   int slot = -1;
-  for (int i = 0; i < kSlotCount && slot < 0; ++i) {
+  for (int i = 0; i < kSlotCount && id != 0; ++i) {
     if (g_hotkeys[i] == id) slot = i;
   }
-  if (slot < 0) return;
   LoadedForm* form = FindForm(kMainForm);
-  if (!form) return;
-  // When the key went down: the WM_HOTKEY being handled is the message taken
-  // last. A press another program sent us was taken by no GetMessage, and the
-  // time of the message that was is anybody's: that press is made now, in the
-  // window in front when it comes.
+  if (slot < 0 || !form || form->paste.Closing()) return;
+  PasteState& paste = form->paste;
+  const HWND main = GetWindowHandle(kMainForm, kMainWindow);
+  // When the key went down and where: the WM_HOTKEY being handled is the
+  // message taken last, and the window in front now is where the user is (a
+  // key pressed while another press was handled waited in the queue).
+  // A press another program sent us was taken by no GetMessage, and the time
+  // of the message that was is anybody's: that press is made now.
   const bool sent = InSendMessage() != FALSE;
-  const Tick pressedAt = sent ? TickNow() : TickOfLastMessage();
-  const HWND front = GetForegroundWindow();
-  const Press press{slot, pressedAt, sent ? front : form->paste.WindowPressedIn(pressedAt, front)};
-  if (form->paste.Handling()) {
-    if (!g_pressesWaiting.Push(press)) MessageBeep(MB_ICONWARNING);
+  // Only a press from the message loop that finds none before it runs at
+  // once: a sender does not wait for a press. The others wait, in order, for
+  // the main window's timer, which takes one per tick once whatever else is
+  // queued (a WM_CLOSE, a WM_QUIT, the user's input) has had its turn. Sent
+  // presses beyond the room are refused; a press from the queue makes room by
+  // running the oldest one first, so that every press the user makes pastes.
+  const bool now = !sent && paste.Idle();
+  bool heard = false;
+  Press next{};
+  if (!paste.HasRoom(&heard)) {
+    if (sent || !paste.TakeNext(&next)) {
+      if (heard) MessageBeep(MB_ICONWARNING);
+      return;
+    }
+    HandlePress(form, next);
+    if (!(form = FindForm(kMainForm)) || form->paste.Closing()) return;
+  }
+  // The entry stays where it is (desktop/controls.h): `paste` is the form's.
+  paste.Queue(Press{slot, sent ? TickNow() : TickOfLastMessage(), GetForegroundWindow()});
+  if (!now || !paste.TakeNext(&next)) {
+    KeepTimerRunning(paste, main);
     return;
   }
-  HandlePress(press);
-  Press next{};
-  while (FindForm(kMainForm) && g_pressesWaiting.Pop(&next)) HandlePress(next);
-  g_pressesWaiting.Clear();
+  HandlePress(form, next);
+  RunWaitingPresses(main);
 }
 
-void EndFastKeys(HWND main) {
+void MainWindowTimer(HWND main) {
   LoadedForm* form = nullptr;
   if (!FindControlByWindow(main, &form)) return;
-  const PasteState& paste = form->paste;
-  // Not in the middle of a press (a modal loop inside its wait dispatches the
-  // timer too): the press may be about to send its Ctrl+V.
-  if (paste.Handling() || !g_controlVariantsHeld || paste.PastedWithin(kRunGapMs)) return;
-  KillTimer(main, kRunTimerId);
-  for (int i = 0; i < kSlotCount; ++i) {
-    if (g_hotkeys[i] != 0) UnregisterControlVariant(main, g_hotkeys[i]);
+  // Not in the middle of a press (a modal loop inside it dispatches the timer
+  // too): the next press waits for it, and the press may be about to send its
+  // Ctrl+V under the fast keys.
+  if (!form->paste.Handling()) {
+    RunWaitingPresses(main);
+    if (!FindControlByWindow(main, &form)) return;
   }
-  g_controlVariantsHeld = false;
-}
-
-void ResetSlotsForTesting() {
-  for (auto& id : g_hotkeys) id = 0;
-  g_controlVariantsHeld = false;
-  g_pressesWaiting.Clear();
+  if (form->paste.ReleaseFastKeys(kRunGapMs)) {
+    for (int i = 0; i < kSlotCount; ++i) {
+      if (g_hotkeys[i] != 0) UnregisterControlVariant(main, g_hotkeys[i]);
+    }
+  }
+  if (form->paste.StopTimer()) KillTimer(main, kRunTimerId);
 }
 
 }  // namespace vantrel

@@ -17,31 +17,35 @@
 //  4. RaiseEvent (desktop/controls.cpp) looks up the binding of 标签1's
 //     feedback event (kMainBindings, app/form.cpp): PasteAction.
 //  5. PasteAction (app/slots.cpp) finds the slot holding the identifier and
-//     notes when the key went down (desktop/ticks.h) and the window it was
-//     pressed in (PasteState::WindowPressedIn). A press that comes while
-//     another is being handled (a modal loop inside that press's wait
-//     dispatched it, or another program sent it) is kept, in order, and handled
-//     once the press before it is done (sixteen at most: a flood beyond that is
-//     refused with the warning sound). HandlePress takes the steps of a press
-//     on the main window's PasteState (desktop/paste_guard.h, kept in the
-//     window's registry entry, desktop/controls.h): Begin; while the
-//     application has not yet asked for the previous paste's text, it waits
-//     for that (WaitForPreviousPaste; every wait serves what other programs
-//     send, desktop/waiting.h). Then PasteInto (app/slots.cpp) drops the press
-//     if another window has come to the front, reads the box as UTF-16 with
-//     ReadContent (desktop/window_ops.cpp), and promises the text on the
-//     clipboard with OfferClipboardText (desktop/clipboard.cpp) after
-//     Offering. Where a clipboard manager asked for one of the last few
-//     pastes, it waits for its request and its close (WaitForOtherReaders).
-//     It sends Ctrl+V with SimulateKeys (desktop/keystrokes.cpp) only when the
-//     clipboard holds this slot's text and the window in front takes injected
-//     input (InjectedInputReaches), and notes it (CtrlVSent); whatever did
-//     not paste plays the warning sound (MessageBeep); End closes the press.
-//     Under Wine, when keys come fast, it first registers Ctrl+F1-F10 too
-//     (RegisterControlVariant, desktop/hotkeys.cpp), for a key that may arrive
-//     while our Ctrl is down; EndFastKeys, on the main window's timer, gives
-//     them back, never in the middle of a press (the fast keys, all in
-//     app/slots.cpp).
+//     queues the press on the main window's PasteState (desktop/paste_guard.h,
+//     kept in the window's registry entry, desktop/controls.h), with when the
+//     key went down (desktop/ticks.h) and the window in front. Presses are
+//     handled one at a time, in the order they were made, one per message the
+//     message loop dispatches: a press that comes while another is handled (a
+//     wait takes it), or that another program sent, is handled later: the
+//     main window's timer takes it (MainWindowTimer), after whatever else is
+//     queued; more than sixteen waiting are refused with the warning sound. No
+//     sender waits for a press, and a WM_CLOSE, a WM_QUIT and the user's input
+//     get their turn between two presses. HandlePress takes the steps of a press
+//     on the PasteState: Begin; while the application has not yet asked for
+//     the previous paste's text, it waits for that (WaitForPreviousPaste;
+//     every wait serves what other programs send and ends on time,
+//     desktop/waiting.h). Then PasteInto (app/slots.cpp) drops the press if
+//     another window has come to the front, reads the box as UTF-16 with
+//     ReadContent (desktop/window_ops.cpp; no text from a box that is gone),
+//     and promises the text on the clipboard with OfferText
+//     (OfferClipboardText, desktop/clipboard.cpp). Where a clipboard manager
+//     asked for one of the last few pastes, it waits for its request and its
+//     close (WaitForOtherReaders). Under Wine, when keys come fast, it then
+//     registers Ctrl+F1-F10 too (RegisterControlVariant, desktop/hotkeys.cpp),
+//     for a key that may arrive while our Ctrl is down; MainWindowTimer, on the
+//     main window's timer, gives them back, never in the middle of a press
+//     (the fast keys, all in app/slots.cpp). It sends Ctrl+V with SimulateKeys
+//     (desktop/keystrokes.cpp) only when the clipboard holds this slot's text,
+//     the window in front takes injected input (InjectedInputReaches) and is
+//     still the one the key went down in, and notes it (CtrlVSent); whatever
+//     did not paste plays the warning sound (MessageBeep); End closes the
+//     press.
 //  6. Back in HotkeyWindowProc, WM_HOTKEY goes on to MainWindowProc
 //     (app/form.cpp, internal) through CallWindowProcA. The system delivers
 //     the synthesised keys to the focused window afterwards.
@@ -49,8 +53,8 @@
 //     CF_TEXT); the system sends WM_RENDERFORMAT to the main window, and
 //     MainWindowProc passes it to PasteState::HandleClipboardMessage
 //     (desktop/paste_guard.cpp), which makes that format (RenderOfferedText)
-//     and, when the asker is the process the Ctrl+V went to, ends the next
-//     press's wait.
+//     and, when the asker is the process the text was offered to, ends the next
+//     press's wait. Once the window is being destroyed, no press runs.
 #pragma once
 
 #include <cstdint>
@@ -81,17 +85,18 @@ void SlotHotkeySetup(EventRecord& record);
 // Feedback-event handler of 标签1: args[0] is the hotkey identifier.
 void PasteAction(EventRecord& record);
 
-// While presses come close together, Ctrl+F1-F10 paste too (see slots.cpp); the
-// main window's timer kRunTimerId, every kRunGapMs, calls EndFastKeys, which
-// gives them back once no Ctrl+V has gone out for kRunGapMs.
+// The main window's timer kRunTimerId runs, every kRunTimerMs, while presses
+// wait or the fast keys are held, and calls MainWindowTimer: it handles the
+// next press waiting, and gives the fast keys back once no Ctrl+V has gone out
+// for kRunGapMs. While presses come close together, Ctrl+F1-F10 paste too (see
+// slots.cpp).
 inline constexpr UINT_PTR kRunTimerId = 1;
+inline constexpr DWORD kRunTimerMs = 10;
 inline constexpr DWORD kRunGapMs = 250;
 // A press handled this long after its key went down counts as coming fast. With
 // the system timer's default tick (~15.6 ms) a prompt press can count as late by
 // one tick; it then only registers the keys sooner.
 inline constexpr DWORD kLatePressMs = 5;
-void EndFastKeys(HWND main);
-
-void ResetSlotsForTesting();
+void MainWindowTimer(HWND main);
 
 }  // namespace vantrel

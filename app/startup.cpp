@@ -6,7 +6,6 @@
 #include "desktop/clipboard.h"
 #include "desktop/hotkeys.h"
 #include "desktop/message_box.h"
-#include "desktop/paste_guard.h"
 #include "desktop/timing.h"
 #include "desktop/win32.h"
 
@@ -52,6 +51,25 @@ bool PreTranslate(const MSG& msg) {
   return false;
 }
 
+// No child of the window has a close box: a WM_CLOSE (or the system menu's
+// Close) that reaches one was sent by another program, and would take the
+// child's text with it. The child stays. The "W" calls keep a box the Unicode
+// window it was made as.
+LRESULT CALLBACK ChildProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_CLOSE || (message == WM_SYSCOMMAND && (wParam & 0xFFF0) == SC_CLOSE)) return 0;
+  // Each child keeps its own procedure in its user data.
+  return CallWindowProcW(reinterpret_cast<WNDPROC>(GetWindowLongPtrW(hwnd, GWLP_USERDATA)), hwnd,
+                         message, wParam, lParam);
+}
+
+void KeepChildrenOpen(HWND main) {
+  for (HWND child = GetWindow(main, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    SetWindowLongPtrW(
+        child, GWLP_USERDATA,
+        SetWindowLongPtrW(child, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ChildProc)));
+  }
+}
+
 void Append(char*& out, const char* end, const char* text) {
   while (*text && out < end) *out++ = *text++;
 }
@@ -73,6 +91,7 @@ void LoadWindow(FormNumber number) {
   SuppressEvents();
   HWND main = BuildMainWindow(form);
   if (!main) FatalError("The main window or one of its controls could not be created.");
+  KeepChildrenOpen(main);
   LoadedForm* loaded = FindForm(form.number);
   // Children were created from the last in form order to the first; they are shown
   // in that same order, without activating anything.
@@ -130,8 +149,16 @@ void WindowGone() {
   if (!AnyFormLoaded() && g_loopStarted) PostQuitMessage(0);
 }
 
+void ResetProcessState() {
+  g_cleanupCount = 0;
+  g_loopStarted = g_formPrepared = false;
+  ClearRegistry();
+  ResetHotkeys();
+}
+
 int StartRoutine() {
   VANTREL_MARK("entry");
+  ResetProcessState();
   PrepareForm();
   GlobalInitialiser();
   RegisterCleanupRoutine(&Cleanup);
@@ -172,22 +199,6 @@ int RunProgram() {
   g_cleanupCount = 0;
   OrderlyShutdown(-1);
   ExitProcess(static_cast<UINT>(-1));
-}
-
-void ResetStartupForTesting() {
-  for (auto& routine : g_cleanup) routine = nullptr;
-  g_cleanupCount = 0;
-  g_loopStarted = false;
-  g_formPrepared = false;
-}
-
-void ResetProgramForTesting() {
-  ResetStartupForTesting();
-  ResetControlsForTesting();
-  ResetSlotsForTesting();
-  ResetHotkeysForTesting();
-  ResetClipboardForTesting();
-  ResetPasteGuardForTesting();
 }
 
 }  // namespace vantrel

@@ -69,7 +69,6 @@ void Memcpy(benchmark::State& state) {
 void Paste(benchmark::State& state) {
   const auto n = static_cast<std::size_t>(state.range(0));
   const std::string text = TextOf(n);
-  vantrel::ResetProgramForTesting();
   sim::Desktop desk;
   // The measured loop pastes millions of times: the desktop keeps no log of it,
   // and fresh memory costs what it costs on Windows (nothing until it is written).

@@ -159,7 +159,7 @@ STEP_NAMES = {
     "entry": "Wine starts the process, up to the program's first line",
     "window": "window classes and the main window",
     "icon": "the two icon sizes set on the window, its font",
-    "controls": "the twelve controls (ten boxes, two labels), stacked",
+    "controls": "the twelve controls (ten boxes, two labels) and the ten key names, stacked",
     "pumped": "children shown, waiting messages dispatched",
     "created": "the created event: topmost, F1-F10 registered",
     "hotkeys": "F1-F10 registered",
@@ -427,5 +427,24 @@ def main():
     print("targets not met: " + ", ".join(missed) if missed else "all targets met")
 
 
+def startup_only(rounds):
+    """`python3 bench/run.py --startup [ROUNDS]`: the start-up rows alone
+    (a few minutes for the 40 rounds of make bench), with the raw
+    figures in build/bench/startup.json. Needs the win64 and win64-timing
+    builds."""
+    with wine_timings.harness.WineDesktop("bench") as desk:
+        startup = wine_timings.start_up(desk, rounds)
+    os.makedirs(os.path.join(BUILD, "bench"), exist_ok=True)
+    with open(os.path.join(BUILD, "bench", "startup.json"), "w") as f:
+        json.dump(startup, f, indent=1)
+    rows, _ = startup_rows(startup)
+    print(table(rows, ["part", "figure", "Vantrel", "floor", "minimal", "ratio Vantrel / floor",
+                       "target", "target met"]))
+    print("%s; %s" % (time.strftime("%Y-%m-%d %H:%M UTC", time.gmtime()), load()))
+
+
 if __name__ == "__main__":
-    main()
+    if sys.argv[1:2] == ["--startup"]:
+        startup_only(int(sys.argv[2]) if len(sys.argv) > 2 else STARTUP_ROUNDS)
+    else:
+        main()

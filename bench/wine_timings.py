@@ -153,9 +153,9 @@ def fill(desk, exes, text):
     for exe in exes:
         window_class, box = BOXES[exe]
         boxes += [window_class, str(box)]
-    result = subprocess.run(
+    result = harness.run_captured(
         harness.WINE_COMMAND + [os.path.join(harness.EXE_DIR, "filltext.exe"), winpath(path)] + boxes,
-        env=desk.env, stdin=subprocess.DEVNULL, capture_output=True, timeout=900)
+        desk.env, timeout=900)
     if result.returncode != 0:
         raise RuntimeError("could not put %d bytes into the boxes of %s: %s" % (
             len(text), exes, result.stderr.decode(errors="replace").strip()))
@@ -226,10 +226,10 @@ def paste_steps(desk, sizes, repeat):
     median ns}}, the press ("ReadContent", "OfferClipboardText", "memcpy"), per
     format read ("CF_UNICODETEXT:...", "CF_TEXT:...") the reader's calls with
     the render inside them, and "failed"."""
-    result = subprocess.run(
+    result = harness.run_captured(
         harness.WINE_COMMAND + [os.path.join(harness.EXE_DIR, "pastesteps.exe"), str(repeat)]
-        + [str(n) for n in sizes], env=desk.env, stdin=subprocess.DEVNULL,
-        capture_output=True, timeout=1800, check=True)
+        + [str(n) for n in sizes], desk.env, timeout=1800)
+    result.check_returncode()
     out = {}
     for line in result.stdout.decode().splitlines():
         fields = line.split()

@@ -39,6 +39,12 @@ find_package(Python3 REQUIRED COMPONENTS Interpreter)
 add_test(NAME icon.file COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/resources/test_icon.py)
 set_tests_properties(icon.file PROPERTIES LABELS host TIMEOUT 300)
 
+# The size budget: the win32 and win64 vantrel.exe beside this build at most
+# 64 KiB each; over it, the sections that grew since the release are named.
+add_test(NAME size.exe COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tools/test_exe_size.py
+         ${CMAKE_SOURCE_DIR}/build)
+set_tests_properties(size.exe PROPERTIES LABELS host TIMEOUT 120 SKIP_RETURN_CODE 77)
+
 # Benchmarks (bench preset only, so that the tests' build stays as it is).
 option(VANTREL_BENCH "Build the host benchmark" OFF)
 if(VANTREL_BENCH)

@@ -6,13 +6,27 @@ if(CMAKE_SYSTEM_PROCESSOR MATCHES "64")
 else()
   set(VANTREL_MANIFEST_ARCH x86)
 endif()
-configure_file(resources/vantrel.manifest.in ${CMAKE_BINARY_DIR}/vantrel.manifest @ONLY)
+# The manifest goes into the exe without its comments and the indentation
+# between its elements: they are for whoever reads the source, and the loader
+# reads the same XML without them (1.2 KiB instead of 2.4).
+file(READ resources/vantrel.manifest.in VANTREL_MANIFEST)
+string(REGEX REPLACE "<!--([^-]|-[^-])*-->" "" VANTREL_MANIFEST "${VANTREL_MANIFEST}")
+string(REGEX REPLACE ">[ \t\r\n]+" ">" VANTREL_MANIFEST "${VANTREL_MANIFEST}")
+string(REGEX REPLACE "[ \t\r\n]+" " " VANTREL_MANIFEST "${VANTREL_MANIFEST}")
+string(REPLACE " />" "/>" VANTREL_MANIFEST "${VANTREL_MANIFEST}")
+file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/vantrel.manifest CONTENT "${VANTREL_MANIFEST}" @ONLY)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS resources/vantrel.manifest.in)
 configure_file(resources/version.h.in ${CMAKE_BINARY_DIR}/version.h @ONLY)
 
 # Reproducible, lean, no runtime DLL of our own.
 set(VANTREL_WIN_LINK -static -static-libgcc -static-libstdc++ -mwindows -Wl,--no-insert-timestamp
     -Wl,--gc-sections -s)
-set(VANTREL_WIN_COMPILE -ffunction-sections -fdata-sections -fno-exceptions -fno-rtti)
+# Functions each in a section of its own, so that the linker drops the unused
+# ones. Not data: MinGW's compiler puts a zero-filled variable in a section of
+# its own under .data, stored in the file byte for byte, where without it the
+# variable goes to .bss and takes no room in the file.
+# -fno-ident: no compiler version string in every object.
+set(VANTREL_WIN_COMPILE -ffunction-sections -fno-exceptions -fno-rtti -fno-ident)
 # 32-bit code has no exceptions to unwind and Windows walks its stack by frame,
 # so its DWARF unwind tables (a tenth of the exe) are left out; 64-bit Windows
 # needs its own unwind data and keeps it.

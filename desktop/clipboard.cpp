@@ -74,15 +74,12 @@ constexpr const char* kPrivateFormats[] = {"ExcludeClipboardContentFromMonitorPr
                                            "CanIncludeInClipboardHistory",
                                            "CanUploadToCloudClipboard"};
 constexpr int kPrivateCount = sizeof kPrivateFormats / sizeof kPrivateFormats[0];
+static_assert(kPrivateCount == sizeof Offer::markers / sizeof(UINT));
 
-// Their numbers. A name registered once keeps its number for the session, so
-// they are asked for at the first press only (again where that failed).
-UINT g_privateFormats[kPrivateCount] = {};
-
-void RegisterPrivateFormats() {
+void RegisterPrivateFormats(UINT* formats) {
   for (int i = 0; i < kPrivateCount; ++i) {
-    if (g_privateFormats[i]) continue;
-    g_privateFormats[i] = RegisterClipboardFormatA(kPrivateFormats[i]);
+    if (formats[i]) continue;
+    formats[i] = RegisterClipboardFormatA(kPrivateFormats[i]);
     VANTREL_CALL_DONE("RegisterClipboardFormatA");
   }
 }
@@ -143,7 +140,7 @@ bool OfferClipboardText(Offer& offer, HWND owner, TextCopy text) {
   VANTREL_CALL_DONE("LocaleOfAnsiCodePage");
   GlobalBlock locale = localeId ? MakeDwordBlock(localeId) : GlobalBlock{};
   VANTREL_CALL_DONE("MakeDwordBlock");
-  RegisterPrivateFormats();
+  RegisterPrivateFormats(offer.markers);
   GlobalBlock markers[kPrivateCount];
   for (int i = 0; i < kPrivateCount; ++i) {
     markers[i] = MakeDwordBlock(0);
@@ -177,8 +174,7 @@ bool OfferClipboardText(Offer& offer, HWND owner, TextCopy text) {
     VANTREL_CALL_DONE("SetClipboardData(CF_LOCALE)");
     // With data, not promised: a reader that honours them then never asks us.
     for (int i = 0; i < kPrivateCount; ++i) {
-      if (g_privateFormats[i] && markers[i] &&
-          SetClipboardData(g_privateFormats[i], markers[i].get())) {
+      if (offer.markers[i] && markers[i] && SetClipboardData(offer.markers[i], markers[i].get())) {
         markers[i].release();
       }
       VANTREL_CALL_DONE("SetClipboardData(marker)");
@@ -224,10 +220,10 @@ void RenderOfferedTextForGood(Offer& offer, HWND owner) {
   DropOfferedText(offer);
 }
 
-void DropOfferedText(Offer& offer) { offer = Offer{}; }
-
-void ResetClipboardForTesting() {
-  for (UINT& format : g_privateFormats) format = 0;
+void DropOfferedText(Offer& offer) {
+  offer.text = GlobalBlock{};
+  offer.length = 0;
+  offer.unicodeGiven = offer.ansiGiven = false;
 }
 
 }  // namespace vantrel

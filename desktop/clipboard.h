@@ -35,10 +35,6 @@ void RenderOfferedTextForGood(Offer& offer, HWND owner);
 // WM_DESTROYCLIPBOARD: the clipboard was emptied; the offered text is freed.
 void DropOfferedText(Offer& offer);
 
-// Forgets the registered formats' numbers: each simulated desktop is a session
-// of its own.
-void ResetClipboardForTesting();
-
 // How long opening the clipboard is retried: until kOpenPatienceMs have passed
 // since the first try, with a pause of kRetryPauseMs (or the timer's tick, when
 // that is longer) between tries. The pauses answer what other programs send

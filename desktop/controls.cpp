@@ -1,40 +1,53 @@
 #include "desktop/controls.h"
 
-#include "desktop/fatal.h"
+#include <new>
 
-#include <utility>
+#include "desktop/fatal.h"
 
 namespace vantrel {
 namespace {
 
 constexpr std::size_t kMaxForms = 4;
 
-LoadedForm g_forms[kMaxForms];
-std::size_t g_formCount = 0;
+// A loaded form keeps its entry until it is unloaded: a press waiting further
+// up the stack holds its PasteState. Number 0 marks a free entry.
+//
+// The table is never destroyed: a form still loaded when the process ends
+// (the loop left on WM_QUIT) may hold a clipboard block, and freeing it then,
+// after the desktop's own shutdown, is not ours to do.
+union FormTable {
+  LoadedForm entries[kMaxForms];
+  FormTable() : entries{} {}
+  ~FormTable() {}
+};
+FormTable g_table;
+LoadedForm (&g_forms)[kMaxForms] = g_table.entries;
 int g_suppression = 0;
 
 }  // namespace
 
+void ClearRegistry() {
+  // Made afresh in place: what a run before left (on a desktop of its own)
+  // means nothing here, and is not ours to free.
+  for (LoadedForm& form : g_forms) new (&form) LoadedForm{};
+  g_suppression = 0;
+}
+
 LoadedForm* LoadForm(FormNumber form, const EventBinding* bindings, std::size_t bindingCount) {
-  if (FindForm(form) || g_formCount == kMaxForms) return nullptr;
-  LoadedForm& entry = g_forms[g_formCount++];
-  entry = LoadedForm{};
-  entry.number = form;
-  entry.bindings = bindings;
-  entry.bindingCount = bindingCount;
-  return &entry;
+  if (!form || FindForm(form)) return nullptr;
+  for (LoadedForm& entry : g_forms) {
+    if (entry.number) continue;
+    // A free entry is a fresh one: made so at the start, or by UnloadForm.
+    entry.number = form;
+    entry.bindings = bindings;
+    entry.bindingCount = bindingCount;
+    return &entry;
+  }
+  return nullptr;
 }
 
 void UnloadForm(FormNumber form) {
-  for (std::size_t i = 0; i < g_formCount; ++i) {
-    if (g_forms[i].number != form) continue;
-    for (std::size_t c = 0; c < g_forms[i].controlCount; ++c) {
-      if (g_forms[i].controls[c].brush) DeleteObject(g_forms[i].controls[c].brush);
-    }
-    for (std::size_t j = i + 1; j < g_formCount; ++j) g_forms[j - 1] = std::move(g_forms[j]);
-    g_forms[--g_formCount] = LoadedForm{};
-    return;
-  }
+  if (LoadedForm* entry = FindForm(form)) *entry = LoadedForm{};
 }
 
 Control* AddControl(LoadedForm& form, ControlNumber number, ControlKind kind) {
@@ -47,8 +60,8 @@ Control* AddControl(LoadedForm& form, ControlNumber number, ControlKind kind) {
 }
 
 LoadedForm* FindForm(FormNumber form) {
-  for (std::size_t i = 0; i < g_formCount; ++i) {
-    if (g_forms[i].number == form) return &g_forms[i];
+  for (LoadedForm& entry : g_forms) {
+    if (form && entry.number == form) return &entry;
   }
   return nullptr;
 }
@@ -62,7 +75,7 @@ Control* FindControl(LoadedForm& form, ControlNumber number) {
 
 Control* FindControlByWindow(HWND hwnd, LoadedForm** owner) {
   if (!hwnd) return nullptr;
-  for (std::size_t i = 0; i < g_formCount; ++i) {
+  for (std::size_t i = 0; i < kMaxForms; ++i) {
     for (std::size_t c = 0; c < g_forms[i].controlCount; ++c) {
       if (g_forms[i].controls[c].hwnd == hwnd) {
         if (owner) *owner = &g_forms[i];
@@ -73,9 +86,14 @@ Control* FindControlByWindow(HWND hwnd, LoadedForm** owner) {
   return nullptr;
 }
 
-bool AnyFormLoaded() { return g_formCount != 0; }
+bool AnyFormLoaded() { return FormAt(0) != nullptr; }
 
-LoadedForm* FormAt(std::size_t index) { return index < g_formCount ? &g_forms[index] : nullptr; }
+LoadedForm* FormAt(std::size_t index) {
+  for (LoadedForm& entry : g_forms) {
+    if (entry.number && index-- == 0) return &entry;
+  }
+  return nullptr;
+}
 
 bool RaiseEvent(EventRecord& record) {
   if (g_suppression > 0) return false;
@@ -116,16 +134,6 @@ LRESULT RaiseFeedbackEvent(FormNumber form, ControlNumber control, WPARAM wParam
   record.args[1] = static_cast<std::int32_t>(static_cast<std::uint32_t>(lParam));
   if (RaiseEvent(record) && record.hasResult) return record.result;
   return 0;
-}
-
-void ResetControlsForTesting() {
-  for (auto& form : g_forms) {
-    // A block a window still kept belonged to the desktop of the test before.
-    form.paste.offer().text.release();
-    form = LoadedForm{};
-  }
-  g_formCount = 0;
-  g_suppression = 0;
 }
 
 }  // namespace vantrel

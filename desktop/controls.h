@@ -51,7 +51,6 @@ struct Control {
   bool visible = false;        // the recorded visibility
   bool alwaysOnTop = false;    // the window only
   bool showInTaskbar = false;  // the window only
-  HBRUSH brush = nullptr;      // a text box's background, owned by the registry
   // The window only: the descendant that had the focus when the window was last
   // deactivated, given the focus back on activation. Lives as long as the window.
   HWND rememberedFocus = nullptr;
@@ -71,10 +70,13 @@ struct LoadedForm {
   Control* window() { return controlCount ? &controls[0] : nullptr; }
 };
 
+// The registry as a new process finds it: no form, events allowed.
+void ClearRegistry();
 // Adds a form whose window is about to be built; the window itself is its first control.
-// Null when the registry is full or the form is loaded already.
+// Null when the registry is full, the form is loaded already or its number is 0.
 LoadedForm* LoadForm(FormNumber form, const EventBinding* bindings, std::size_t bindingCount);
-// Forgets a form and deletes what its controls own. Its windows must be gone already.
+// Forgets a form. Its windows must be gone already. The other forms stay
+// where they are.
 void UnloadForm(FormNumber form);
 // Null when the form holds no more room.
 Control* AddControl(LoadedForm& form, ControlNumber number, ControlKind kind);
@@ -84,7 +86,7 @@ Control* FindControl(LoadedForm& form, ControlNumber number);
 // The registry entry of a window, with the form that holds it.
 Control* FindControlByWindow(HWND hwnd, LoadedForm** form = nullptr);
 bool AnyFormLoaded();
-// The loaded forms in the order they were loaded; null past the last.
+// The loaded forms, in the table's order; null past the last.
 LoadedForm* FormAt(std::size_t index);
 
 // Runs the handler bound to the record's event. False when none ran.
@@ -96,7 +98,5 @@ void AllowEvents();
 
 // A Label's answer to kFeedbackMessage: the handler's result, or 0.
 LRESULT RaiseFeedbackEvent(FormNumber form, ControlNumber control, WPARAM wParam, LPARAM lParam);
-
-void ResetControlsForTesting();
 
 }  // namespace vantrel

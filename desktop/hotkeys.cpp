@@ -36,7 +36,11 @@ LRESULT CALLBACK HotkeyWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM
                g_identifierCounter <= kControlVariantOffset) {
       notified = id - kControlVariantOffset;
     }
-    if (notified) {
+    if (notified && !IsWindow(g_receiver)) {
+      // The receiver is gone (another program had it destroyed): the press
+      // cannot paste, and is heard.
+      MessageBeep(MB_ICONWARNING);
+    } else if (notified) {
       VANTREL_PASTE_BEGIN();
       SendMessageA(g_receiver, kFeedbackMessage, notified, 0);
       VANTREL_PASTE_END();
@@ -105,7 +109,7 @@ bool UnregisterHotkey(HWND window, std::int32_t identifier) {
   return ok;
 }
 
-void ResetHotkeysForTesting() {
+void ResetHotkeys() {
   g_registrationCount = 0;
   g_identifierCounter = 0;
   g_receiver = nullptr;

@@ -31,6 +31,8 @@ void UnregisterControlVariant(HWND window, std::int32_t identifier);
 // The RegisterHotKey flags for a modifier code.
 UINT TranslateModifiers(std::int32_t modifierCode);
 
-void ResetHotkeysForTesting();
+// The service as a new process finds it: nothing registered, no identifier
+// handed out.
+void ResetHotkeys();
 
 }  // namespace vantrel

@@ -1,16 +1,13 @@
 #include "desktop/paste_guard.h"
 
+#include <utility>
+
 #include "desktop/clipboard.h"
 #include "desktop/waiting.h"
+#include "desktop/window_ops.h"
 
 namespace vantrel {
 namespace {
-
-// Off only in a test that shows what the wait for the previous read prevents.
-bool g_waitForReads = true;
-
-// A press's waits serve the user's input and paint the windows too.
-Serving WhileAPressWaits(InputHandler handleInput) { return Serving{handleInput, true}; }
 
 // Whether the clipboard can be opened right now: nobody else holds it.
 bool ClipboardFree(HWND owner) {
@@ -29,40 +26,72 @@ DWORD ProcessOfOpener() {
 
 }  // namespace
 
-HWND PasteState::WindowPressedIn(Tick pressedAt, HWND front) const {
-  if (handling_ || (pressedIn_ && pressedAt < handledUntil_)) return pressedIn_;
-  return front;
+Serving PasteState::WhileWaiting(InputHandler handleInput) const {
+  return Serving{handleInput, true};
 }
 
-void PasteState::Begin(HWND pressedIn) {
-  handling_ = true;
-  pressedIn_ = pressedIn;
+bool PasteState::HasRoom(bool* heard) {
+  if (count_ < kMostWaiting) return true;
+  *heard = !refused_;
+  refused_ = true;
+  return false;
+}
+
+void PasteState::Queue(const Press& press) {
+  waiting_[(first_ + count_) % kMostWaiting] = press;
+  ++count_;
+}
+
+bool PasteState::TakeNext(Press* press) {
+  if (handling_ || count_ == 0) return false;
+  *press = waiting_[first_];
+  refused_ = false;
+  first_ = (first_ + 1) % kMostWaiting;
+  --count_;
+  return true;
+}
+
+bool PasteState::StartTimer() {
+  if (ticking_ || (!count_ && !fastKeys_)) return false;
+  return ticking_ = true;
+}
+
+bool PasteState::StopTimer() {
+  if (!ticking_ || count_ || fastKeys_) return false;
+  ticking_ = false;
+  return true;
 }
 
 void PasteState::WaitForPreviousPaste(InputHandler handleInput) {
-  if (unread_ && g_waitForReads) {
-    WaitServing(sentAt_, kReadPatienceMs, INFINITE, WhileAPressWaits(handleInput),
+  if (unread_) {
+    WaitServing(sentAt_, kReadPatienceMs, INFINITE, WhileWaiting(handleInput),
                 [this] { return !unread_; });
   }
   unread_ = false;
 }
 
-void PasteState::Offering(DWORD targetProcess) {
-  targetProcess_ = targetProcess;
+bool PasteState::OfferText(HWND owner, DWORD targetProcess, TextCopy text) {
+  // What readers did with the last paste counts from here on.
   if (readerAsked_) {
-    pastesSinceReader_ = 0;
-  } else if (pastesSinceReader_ < kReaderMemory) {
-    ++pastesSinceReader_;
+    pastesReaderKept_ = kReaderMemory;
+  } else if (pastesReaderKept_ > 0) {
+    --pastesReaderKept_;
   }
   readerAsked_ = false;
+  // A request served while the clipboard is being opened is for the text
+  // before; the new target counts only once its text is there.
+  if (!OfferClipboardText(offer_, owner, std::move(text))) return false;
+  targetProcess_ = targetProcess;
+  offered_ = true;
+  return true;
 }
 
 void PasteState::WaitForOtherReaders(HWND owner, InputHandler handleInput) {
-  if (pastesSinceReader_ >= kReaderMemory) return;
+  if (pastesReaderKept_ == 0) return;
   // The reader's request wakes the wait; its closing of the clipboard does not,
   // so that is looked for every few milliseconds.
   constexpr DWORD kLookEveryMs = 2;
-  WaitServing(TickNow(), kReaderPatienceMs, kLookEveryMs, WhileAPressWaits(handleInput),
+  WaitServing(TickNow(), kReaderPatienceMs, kLookEveryMs, WhileWaiting(handleInput),
               [&] { return readerAsked_ && ClipboardFree(owner); });
 }
 
@@ -72,13 +101,21 @@ void PasteState::CtrlVSent() {
   sentAt_ = TickNow();
 }
 
-void PasteState::End() {
-  handling_ = false;
-  handledUntil_ = TickNow();
-}
+void PasteState::End() { handling_ = offered_ = false; }
 
 bool PasteState::PastedWithin(DWORD milliseconds) const {
   return sent_ && Within(sentAt_, milliseconds);
+}
+
+bool PasteState::HoldFastKeys(Tick pressedAt, DWORD gapMs, DWORD lateMs) {
+  if (fastKeys_ || (!PastedWithin(gapMs) && Within(pressedAt, lateMs))) return false;
+  return fastKeys_ = true;
+}
+
+bool PasteState::ReleaseFastKeys(DWORD gapMs) {
+  if (handling_ || !fastKeys_ || PastedWithin(gapMs)) return false;
+  fastKeys_ = false;
+  return true;
 }
 
 bool PasteState::HandleClipboardMessage(HWND hwnd, UINT message, WPARAM wParam) {
@@ -88,23 +125,24 @@ bool PasteState::HandleClipboardMessage(HWND hwnd, UINT message, WPARAM wParam) 
       // The application the Ctrl+V went to asks for the text: the paste is being
       // read. Another process's request does not tell that.
       const DWORD asker = ProcessOfOpener();
-      if (asker && targetProcess_ && asker != targetProcess_) {
-        readerAsked_ = true;
-      } else {
+      if (!asker || asker == targetProcess_) {
         unread_ = false;
+      } else if (offered_ && asker != GetCurrentProcessId()) {
+        readerAsked_ = true;
       }
       return true;
     }
     case WM_RENDERALLFORMATS:
-      RenderOfferedTextForGood(offer_, hwnd);
-      unread_ = false;
-      return true;
     case WM_DESTROY:
+      // From here on no press runs: one would take the clipboard from the text
+      // being handed over, inside the window's destruction.
+      closing_ = true;
+      count_ = 0;
       // The text stays on the clipboard after the window is gone; the system asks
       // with WM_RENDERALLFORMATS too, but not every system does on every way out.
       RenderOfferedTextForGood(offer_, hwnd);
       unread_ = false;
-      return false;
+      return message == WM_RENDERALLFORMATS;
     case WM_DESTROYCLIPBOARD:
       // Emptied, by us or another program: nobody can ask for this text any more.
       DropOfferedText(offer_);
@@ -114,8 +152,5 @@ bool PasteState::HandleClipboardMessage(HWND hwnd, UINT message, WPARAM wParam) 
       return false;
   }
 }
-
-void WaitForReadsForTesting(bool wait) { g_waitForReads = wait; }
-void ResetPasteGuardForTesting() { g_waitForReads = true; }
 
 }  // namespace vantrel

@@ -21,6 +21,8 @@
 
 namespace vantrel {
 
+class TextCopy;  // desktop/window_ops.h
+
 // How long a press waits at most for the application to read the previous paste.
 inline constexpr DWORD kReadPatienceMs = 500;
 
@@ -39,34 +41,62 @@ inline constexpr DWORD kReadPatienceMs = 500;
 inline constexpr DWORD kReaderPatienceMs = 150;
 inline constexpr unsigned kReaderMemory = 8;
 
+// A press of one of the keys, as it waits for the presses before it: which
+// key, when it went down and the window that was in front when it did.
+struct Press {
+  int key;
+  Tick pressedAt;
+  HWND pressedIn;
+};
+
 // What the paste keeps from one press to the next, and the steps of a press
 // that use it. It belongs to the window that owns the clipboard's text: the
 // form's registry entry holds it, so it is made with the window and goes with
-// it, and a fresh window starts with a fresh one.
+// it, and a fresh window starts with a fresh one. The entry never moves while
+// the window lives (desktop/controls.h), but it is emptied when the window
+// goes: a step that served messages finds the form again before the next one.
 //
-// A press, in order: Begin; WaitForPreviousPaste; then, if it goes ahead in the
-// window in front, Offering (and the text offered with OfferClipboardText into
-// offer()), WaitForOtherReaders and CtrlVSent once its Ctrl+V went out; End,
+// Presses are handled one at a time, in the order they were made: Queue, then
+// TakeNext when no press is in hand, from the message loop. A press, in order: Begin;
+// WaitForPreviousPaste; then, if it goes ahead in the window in front,
+// OfferText, WaitForOtherReaders and CtrlVSent once its Ctrl+V went out; End,
 // pasted or not. The owner window's clipboard messages go to
 // HandleClipboardMessage. The waits serve what other programs send, the
-// windows' painting and the user's input (given to handleInput); other posted
-// messages are not taken, so presses waiting behind this one stay in order.
+// windows' painting and the user's typing (given to handleInput); presses the
+// system posts stay in the queue, in order; nothing that could close the window or start a modal
+// loop in the middle of a press, and never past their bound.
 class PasteState {
  public:
-  // The window a key that went down at pressedAt was pressed in: the one of the
-  // press being handled, or of the press before when the key went down before
-  // that one was done; else `front`, the window in front now.
-  HWND WindowPressedIn(Tick pressedAt, HWND front) const;
-  // The press made in `pressedIn` is being handled, until End.
-  void Begin(HWND pressedIn);
+  // Whether a press can be kept until the ones before it are done: not when kMostWaiting are
+  // waiting already, more than a hand makes within one press's wait, and few enough that a program
+  // flooding us with presses cannot keep the window busy for long. A refusal is to be heard
+  // (`*heard`) when it is the first since a press was last taken: a flood once, not once a press.
+  bool HasRoom(bool* heard);
+  // Keeps a press there is room for.
+  void Queue(const Press& press);
+  // The press to handle next, unless one is in hand or none waits.
+  bool TakeNext(Press* press);
+  // No press in hand and none waiting.
+  bool Idle() const { return !handling_ && !count_; }
+  // The owner's timer takes the presses waiting, one per tick, and gives the
+  // fast keys back: StartTimer is true when it is to be started now (presses
+  // wait or the fast keys are held, and it does not run yet), StopTimer when
+  // it is to be stopped (neither).
+  bool StartTimer();
+  bool StopTimer();
+  // The window is being destroyed, or is handing its text over for good: no
+  // press runs any more.
+  bool Closing() const { return closing_; }
+
+  // A press is being handled, until End.
+  void Begin() { handling_ = true; }
   bool Handling() const { return handling_; }
   // Returns once the application the previous Ctrl+V went to has asked for its
   // text, or kReadPatienceMs after that Ctrl+V, or at once when there is none.
   void WaitForPreviousPaste(InputHandler handleInput);
-  // The press goes ahead: a new text is about to be offered, for the window it
-  // was pressed in, of this process; what readers did with the last one counts.
-  void Offering(DWORD targetProcess);
-  Offer& offer() { return offer_; }
+  // Promises the text on the clipboard (OfferClipboardText) for the window
+  // in front, of targetProcess. True when the clipboard took it.
+  bool OfferText(HWND owner, DWORD targetProcess, TextCopy text);
   // Before the Ctrl+V: where a reader asked for one of the last pastes, waits
   // for its request and its close of the clipboard (kReaderPatienceMs at most).
   void WaitForOtherReaders(HWND owner, InputHandler handleInput);
@@ -78,34 +108,48 @@ class PasteState {
   // Whether a Ctrl+V went out less than this long ago.
   bool PastedWithin(DWORD milliseconds) const;
 
+  // The fast keys (app/slots.cpp): true when they are to be taken now, for a
+  // press that went down at pressedAt: keys come fast (a Ctrl+V went out less
+  // than gapMs ago, or the press is handled more than lateMs after its key went
+  // down) and they are not held yet. They are then held.
+  bool HoldFastKeys(Tick pressedAt, DWORD gapMs, DWORD lateMs);
+  // True when they are to be given back now: held, no press in hand and no
+  // Ctrl+V within gapMs. They are then no longer held.
+  bool ReleaseFastKeys(DWORD gapMs);
+
   // WM_RENDERFORMAT, WM_RENDERALLFORMATS, WM_DESTROYCLIPBOARD and WM_DESTROY of
   // the window that owns the offered text. True when the message needs nothing
-  // more. A request of the process the Ctrl+V went to (or of an asker that
-  // cannot be told) is the paste read; another process's is served and noted.
+  // more. A request of the process the text was offered to (or of an asker
+  // that cannot be told) is the paste read; another process's, while the
+  // press that offered it is in hand, is a reader's; our own is neither.
   bool HandleClipboardMessage(HWND hwnd, UINT message, WPARAM wParam);
 
  private:
-  Offer offer_;
+  // A press's waits serve the user's input and the windows' painting.
+  Serving WhileWaiting(InputHandler handleInput) const;
+
+  static constexpr int kMostWaiting = 16;
+  Press waiting_[kMostWaiting] = {};
+  int first_ = 0;
+  int count_ = 0;
+  bool ticking_ = false;
+  bool refused_ = false;
+  bool closing_ = false;
   bool handling_ = false;
-  // The window of the press being handled, or of the last one, and until when
-  // that one was handled.
-  HWND pressedIn_ = nullptr;
-  Tick handledUntil_ = 0;
-  // The process the last Ctrl+V went to: only its reading the text counts as
-  // the paste read.
+  bool fastKeys_ = false;
+  Offer offer_;
+  // The process the offered text is for: only its reading the text counts as
+  // the paste read; offered_ while the press that offered it is in hand.
   DWORD targetProcess_ = 0;
+  bool offered_ = false;
   bool unread_ = false;  // a Ctrl+V went out and its text has not been asked for
   bool sent_ = false;    // a Ctrl+V went out, at sentAt_
   Tick sentAt_ = 0;
   // Another process (a clipboard manager, history) asked for this paste's text;
-  // how many pastes ago one last did.
+  // for how many more pastes the last one that did is waited for. (All zero
+  // to start with: the registry's table costs the exe nothing.)
   bool readerAsked_ = false;
-  unsigned pastesSinceReader_ = ~0u;
+  unsigned pastesReaderKept_ = 0;
 };
-
-// Tests only: with false, no press waits for the previous paste's read, to show
-// what that wait prevents. ResetPasteGuardForTesting puts the wait back.
-void WaitForReadsForTesting(bool wait);
-void ResetPasteGuardForTesting();
 
 }  // namespace vantrel

@@ -17,6 +17,11 @@ struct Offer {
   std::size_t length = 0;
   bool unicodeGiven = false;
   bool ansiGiven = false;
+  // The numbers of the formats that ask clipboard history and managers to leave
+  // a paste alone (desktop/clipboard.cpp): a name registered once keeps its
+  // number for the session, so they are asked for at the first paste only
+  // (again where that failed), and kept when the text goes.
+  UINT markers[3] = {};
 };
 
 }  // namespace vantrel

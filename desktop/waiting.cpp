@@ -1,22 +1,53 @@
 #include "desktop/waiting.h"
 
 namespace vantrel {
+namespace {
 
-void ServeWaiting(const Serving& serving) {
+// Typing and the left button: what a wait may hand on in the middle of a press.
+bool Harmless(const MSG& msg) {
+  switch (msg.message) {
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+      return msg.wParam != VK_ESCAPE && msg.wParam != VK_APPS && msg.wParam != VK_F10;
+    case WM_CHAR:
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_LBUTTONDBLCLK:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The input message due next (keys before the mouse), left where it is.
+bool NextInput(MSG* msg) {
+  return PeekMessageW(msg, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_NOREMOVE) ||
+         PeekMessageW(msg, nullptr, WM_MOUSEFIRST, WM_MOUSELAST, PM_NOREMOVE);
+}
+
+}  // namespace
+
+void ServeWaiting(Serving& serving, Tick until) {
   MSG msg;
   // Looking for a message serves what was sent first; a range with no message
   // then takes nothing. The user's typing is taken with the "W" call, as in the
   // message loop: the "A" one would hand a typed character on converted to the
   // ANSI code page, '?' for what it cannot hold.
   PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-  if (serving.input) {
-    while (PeekMessageW(&msg, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE) ||
-           PeekMessageW(&msg, nullptr, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE)) {
+  while (serving.input && TickNow() < until) {
+    if (!NextInput(&msg)) {
+      break;
+    } else if (!Harmless(msg)) {
+      serving.input = nullptr;
+    } else {
+      PeekMessageW(&msg, nullptr, msg.message, msg.message, PM_REMOVE);
       serving.input(msg);
     }
   }
-  if (serving.paint) {
-    while (PeekMessageW(&msg, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE)) DispatchMessageW(&msg);
+  while (serving.paint && TickNow() < until &&
+         PeekMessageW(&msg, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE)) {
+    DispatchMessageW(&msg);
   }
 }
 

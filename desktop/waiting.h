@@ -2,7 +2,7 @@
 // answers what other programs send to its thread meanwhile: a reader asking for
 // the text on the clipboard sends its request and waits for the answer,
 // sometimes holding the clipboard that we wait for. What else a wait serves, it
-// is told.
+// is told; whatever it serves, it ends on time.
 #pragma once
 
 #include "desktop/ticks.h"
@@ -15,12 +15,17 @@ using InputHandler = void (*)(const MSG& msg);
 // What a wait serves besides sent messages. Posted messages are never taken:
 // presses waiting behind the one that waits stay in their queue, in order.
 struct Serving {
-  InputHandler input = nullptr;  // the user's keyboard and mouse input, or left queued
-  bool paint = false;            // WM_PAINT of our windows
+  // The user's typing and left clicks, handed to `input`; or, null, all of it
+  // left queued. Input that would
+  // close a window or start a modal loop of the system's (the system keys: Alt,
+  // F10, Alt+F4; Esc; the other mouse buttons: a box's menu) is left queued,
+  // and with it all input after it, for the rest of the wait.
+  InputHandler input = nullptr;
+  bool paint = false;  // WM_PAINT of our windows
 };
 
-// Serves what is waiting now.
-void ServeWaiting(const Serving& serving);
+// Serves what is waiting now; no more input or painting once `until` has come.
+void ServeWaiting(Serving& serving, Tick until);
 // Waits up to `milliseconds` for something new of what `serving` serves.
 void AwaitServing(const Serving& serving, DWORD milliseconds);
 
@@ -28,9 +33,9 @@ void AwaitServing(const Serving& serving, DWORD milliseconds);
 // what was already waiting has been served, then whenever something new comes
 // and at least every lookEveryMs.
 template <typename Done>
-void WaitServing(Tick start, DWORD boundMs, DWORD lookEveryMs, const Serving& serving, Done done) {
+void WaitServing(Tick start, DWORD boundMs, DWORD lookEveryMs, Serving serving, Done done) {
   for (;;) {
-    ServeWaiting(serving);
+    ServeWaiting(serving, start + boundMs);
     if (done()) return;
     const ULONGLONG waited = MillisecondsSince(start);
     if (waited >= boundMs) return;

@@ -15,20 +15,21 @@ LoadedForm& LoadedOrFatal(FormNumber number) {
 
 bool IsLive(const Control* control) { return control && control->hwnd && IsWindow(control->hwnd); }
 
-Control& LiveOrFatal(FormNumber form, ControlNumber number) {
+Control& KnownOrFatal(FormNumber form, ControlNumber number) {
   Control* control = FindControl(LoadedOrFatal(form), number);
-  if (!IsLive(control)) FatalError("A window operation named a control that does not exist.");
+  if (!control) FatalError("A window operation named a control that does not exist.");
   return *control;
 }
 
 }  // namespace
 
 HWND GetWindowHandle(FormNumber form, ControlNumber control) {
-  return LiveOrFatal(form, control).hwnd;
+  Control& known = KnownOrFatal(form, control);
+  return IsLive(&known) ? known.hwnd : nullptr;
 }
 
 void SetAlwaysOnTop(FormNumber form, ControlNumber window, bool on) {
-  Control& control = LiveOrFatal(form, window);
+  Control& control = KnownOrFatal(form, window);
   control.alwaysOnTop = on;
   SetWindowPos(control.hwnd, on ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0, kZOrderOnly);
   if (on) return;
@@ -52,7 +53,8 @@ void SetVisible(FormNumber form, ControlNumber number, bool visible) {
 }
 
 TextCopy ReadContent(FormNumber form, ControlNumber number) {
-  HWND box = LiveOrFatal(form, number).hwnd;
+  HWND box = GetWindowHandle(form, number);
+  if (!box) return {};
   // The box keeps its text in UTF-16: read as it is, every character the user
   // sees is there, and nothing is converted. The length reported may be larger than
   // the text, never smaller.

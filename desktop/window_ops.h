@@ -36,13 +36,16 @@ class TextCopy {
   std::size_t length_ = 0;
 };
 
-// The window handle of a live control; a fatal error when there is none.
+// The window handle of a control; null when its window is gone (another program
+// may have had it destroyed), a fatal error for a form that is not loaded or a
+// control number it never held.
 HWND GetWindowHandle(FormNumber form, ControlNumber control);
 // Makes the form's window topmost (or not) without showing, moving or activating it.
 void SetAlwaysOnTop(FormNumber form, ControlNumber window, bool on);
 // Records the visibility and hides or shows the control if it is live.
 void SetVisible(FormNumber form, ControlNumber control, bool visible);
-// The text of a text box, or no copy at all when memory runs out.
+// The text of a text box, or no copy at all when memory runs out or the box is
+// gone.
 TextCopy ReadContent(FormNumber form, ControlNumber control);
 
 }  // namespace vantrel

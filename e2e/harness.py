@@ -71,6 +71,9 @@ PREFIX = os.environ.get("VANTREL_E2E_PREFIX", os.path.join(OUT_DIR, "wineprefix"
 
 # Where a prefix keeps its display DPI (LogPixels, a DWORD; 96 when absent).
 DISPLAY_KEY = "HKCU\\Control Panel\\Desktop"
+# Where it says which font draws a face it has not got (its own Tahoma draws
+# "MS Shell Dlg", the face of the system's GUI font, in a Western prefix).
+FONT_SUBSTITUTES_KEY = "HKLM\\Software\\Microsoft\\Windows NT\\CurrentVersion\\FontSubstitutes"
 
 SKIPPED = 77  # what CTest is told to read as "skipped"
 
@@ -110,6 +113,27 @@ def wait_until(condition, what, timeout=WAIT_TIMEOUT, interval=0.05):
 def winpath(path):
     """A Linux path as Wine programs spell it (Wine maps Z: to /)."""
     return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+def run_captured(argv, env, timeout):
+    """Runs a program to its end; its output (stdout and stderr, bytes) is
+    captured through temporary files, never pipes.
+
+    A Wine program may start a process of the Wine desktop that outlives it:
+    explorer.exe when the desktop's last one has gone (it goes a few seconds
+    after the last window), the wineserver, services.exe and winedevice.exe
+    when none runs. That process inherits the program's output. Read through a
+    pipe, the output ends only when every holder has closed it, so the capture
+    waits for the desktop process to end (up to the timeout) though the program
+    has long exited. A file has no end to wait for: this waits for the program
+    alone."""
+    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+        code = subprocess.run(argv, env=env, stdin=subprocess.DEVNULL, stdout=out, stderr=err,
+                              timeout=timeout).returncode
+        # Read from the start without moving the shared offset, which a desktop
+        # process still holding the file may write at.
+        captured = [os.pread(f.fileno(), os.fstat(f.fileno()).st_size, 0) for f in (out, err)]
+    return subprocess.CompletedProcess(argv, code, *captured)
 
 
 def _die_with_parent():
@@ -191,6 +215,15 @@ GBK_LOCALE = "zh_CN.GBK"
 # prefix keeps its Western locale.
 GBK_PREFIX = os.path.join(OUT_DIR, "wineprefix-936")
 
+# The font of a Chinese system's texts: a code page 936 prefix names SimSun for
+# "MS Shell Dlg" (the face of the system's GUI font), which Wine has not got,
+# and Wine then takes any font of the system it finds for Chinese, or draws
+# every Chinese character, and the key names, as empty boxes when it finds none.
+# This font (Debian's fonts-wqy-zenhei, `make deps`), which Chinese Linux
+# desktops have, is named outright, so the pictures are the same on every
+# machine. Its line is 16 pixels at 96 DPI, against the 12 of Wine's Tahoma.
+CHINESE_FONTS = {"MS Shell Dlg": "WenQuanYi Zen Hei"}
+
 
 def gbk_env():
     """The environment that makes Wine run with ANSI code page 936."""
@@ -204,6 +237,7 @@ class ChineseCodePage:
 
     code_page = 936
     desktop_prefix = GBK_PREFIX
+    desktop_fonts = CHINESE_FONTS
 
     @classmethod
     def setUpClass(cls):
@@ -400,11 +434,12 @@ class WineDesktop:
     display, the server and every program started through it are gone
     afterwards, also when the test failed."""
 
-    def __init__(self, name, size=(1024, 768), env=None, prefix=None, say=None):
+    def __init__(self, name, size=(1024, 768), env=None, prefix=None, say=None, fonts=None):
         self.name = name
         self.size = size
         self.extra_env = env or {}  # e.g. the locale Wine takes its code page from
         self.prefix = prefix or PREFIX
+        self.fonts = fonts or {}  # face: the font the prefix draws it in
         self.say = say or (lambda text: None)  # told each step of the start
         self.procs = []
         self.xvfb = None
@@ -446,6 +481,8 @@ class WineDesktop:
         env.update(self.extra_env)
         self.env = env
         self.restart_wine()
+        if self.fonts:
+            self.substitute_fonts(self.fonts)
 
     def restart_wine(self):
         """(Re)starts the Wine server and its desktop on this prefix, making
@@ -459,7 +496,9 @@ class WineDesktop:
         else:
             self.say("Starting Wine (prefix %s)" % self.prefix)
         # Daemons inherit the output of whoever starts them: start them with
-        # nothing attached, so that no later capture is held open by them.
+        # nothing attached. One that a later call starts again (explorer.exe
+        # goes when the desktop has been empty a while) holds that call's
+        # output, which run_captured reads from files for that reason.
         self._quiet([WINESERVER, "-p"])
         self._quiet(WINE_COMMAND + ["cmd", "/c", "exit", "0"], timeout=START_TIMEOUT + 60)
         if new:
@@ -506,6 +545,24 @@ class WineDesktop:
         self.x(*WINE_COMMAND, "reg", "add", DISPLAY_KEY, "/v", "LogPixels", "/t", "REG_DWORD",
                "/d", str(dpi), "/f")
         self.restart_wine()  # programs read the DPI when they start, Wine's desktop too
+
+    def substitute_fonts(self, fonts):
+        """Makes the prefix draw each face of fonts in the font given for it (a
+        FontSubstitutes entry; the prefix keeps it), restarting Wine when an
+        entry was new: a program reads them when it starts."""
+        changed = False
+        for face, font in fonts.items():
+            # Wine finds the fonts of the system through fontconfig.
+            if subprocess.run(["fc-list", "-q", font], stdin=subprocess.DEVNULL).returncode != 0:
+                raise AssertionError("missing the font %r: run `make deps`" % font)
+            out = self.x(*WINE_COMMAND, "reg", "query", FONT_SUBSTITUTES_KEY, "/v", face, check=False)
+            if not any(line.split("REG_SZ")[-1].strip() == font for line in out.splitlines()
+                       if "REG_SZ" in line):
+                self.say("Drawing %s in %s" % (face, font))
+                self.x(*WINE_COMMAND, "reg", "add", FONT_SUBSTITUTES_KEY, "/v", face, "/d", font, "/f")
+                changed = True
+        if changed:
+            self.restart_wine()
 
     def _start_xvfb(self):
         read_fd, write_fd = os.pipe()
@@ -585,10 +642,8 @@ class WineDesktop:
         # With Wine's error messages on: they are shown only when it fails, and
         # then say why (a failure inside Wine exits with no word of its own).
         path = os.path.join(EXE_DIR, "inspect.exe")
-        result = subprocess.run(wine_command(path) + [path] + list(args),
-                                env=dict(self.env, WINEDEBUG="err+all,fixme-all"),
-                                stdin=subprocess.DEVNULL, capture_output=True,
-                                timeout=timeout * SLOW)
+        result = run_captured(wine_command(path) + [path] + list(args),
+                              dict(self.env, WINEDEBUG="err+all,fixme-all"), timeout * SLOW)
         if check and result.returncode != 0:
             raise AssertionError("inspect.exe %s: exit %d: %s" % (
                 " ".join(args), result.returncode, result.stderr.decode(errors="replace").strip()))
@@ -667,8 +722,8 @@ class WineDesktop:
     # -- X side --------------------------------------------------------------
 
     def x(self, *argv, check=True, timeout=30):
-        result = subprocess.run(list(argv), env=self.env, stdin=subprocess.DEVNULL,
-                                capture_output=True, timeout=timeout * SLOW)
+        """Runs an X tool or a Wine command (wine reg ...) and gives its output."""
+        result = run_captured(list(argv), self.env, timeout * SLOW)
         if check and result.returncode != 0:
             raise AssertionError("%s: exit %d: %s" % (
                 " ".join(argv), result.returncode, result.stderr.decode(errors="replace").strip()))
@@ -739,6 +794,7 @@ class DesktopTest(unittest.TestCase):
     desk = None
     desktop_env = None     # extra environment for Wine (a locale, say)
     desktop_prefix = None  # a Wine prefix of the class's own instead of the shared one
+    desktop_fonts = None   # faces the prefix draws in other fonts (WineDesktop.substitute_fonts)
     desktop_size = (1024, 768)  # the virtual screen
 
     @classmethod
@@ -746,7 +802,7 @@ class DesktopTest(unittest.TestCase):
         for old in glob.glob(os.path.join(OUT_DIR, "failed-%s.*.png" % cls.__name__)):
             os.remove(old)
         cls.desk = WineDesktop(cls.__name__, size=cls.desktop_size, env=cls.desktop_env,
-                               prefix=cls.desktop_prefix)
+                               prefix=cls.desktop_prefix, fonts=cls.desktop_fonts)
         # Class cleanups run even when a subclass's setUpClass fails halfway.
         cls.addClassCleanup(cls.desk.close)
         cls.desk.__enter__()

@@ -4,7 +4,6 @@ hears each box named by its key, and the key names and the boxes' texts stand
 out in a high-contrast colour scheme as in the default one."""
 
 import os
-import subprocess
 
 import harness
 from harness import colorref_rgb
@@ -27,10 +26,9 @@ def brightness(rgb):
 
 def accessible_boxes(desk, pid):
     """{child id: (role, name)} of every box, read by accprobe.exe."""
-    result = subprocess.run(harness.WINE_COMMAND + [os.path.join(harness.EXE_DIR, "accprobe.exe"),
-                                                    str(pid)],
-                            env=desk.env, stdin=subprocess.DEVNULL, capture_output=True,
-                            timeout=120)
+    result = harness.run_captured(
+        harness.WINE_COMMAND + [os.path.join(harness.EXE_DIR, "accprobe.exe"), str(pid)],
+        desk.env, timeout=120)
     if result.returncode != 0:
         raise AssertionError("accprobe.exe: exit %d: %s" % (
             result.returncode, result.stderr.decode(errors="replace").strip()))

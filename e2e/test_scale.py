@@ -3,8 +3,10 @@
 Each scale has a Wine prefix of this test's own with that LogPixels (96, 120,
 144, 192), made once under build/e2e and kept. Read from outside: the client
 area and every control's rectangle; from a screenshot (build/e2e/scale-DPI.png):
-each key name level with its box, every box white inside the window; with the
-mouse: the last box of each column takes the focus."""
+each key name at the top of its box's row (the rows of its pixels against the
+box's rectangle), every box white inside the window; with the mouse: the last
+box of each column takes the focus. test_gui_font.py runs the same on systems
+with other GUI fonts."""
 
 import os
 import sys
@@ -19,7 +21,8 @@ CLIENT_AT_96 = (364, 366)
 OUTER_AT_96 = (370, 395)
 LABELS = {100: 1, 160: 6}  # label id: its first key
 # At 96 DPI the ink of a key name (the top of its F) starts 2 pixels below its
-# box's top, as Wine draws the font; at another DPI that distance scaled.
+# box's top, as Wine draws its Western GUI font; at another DPI that distance
+# scaled.
 INK_BELOW_BOX_AT_96 = 2
 # At 96 DPI, from the top of the Z order: id, left, top, width, height.
 PLACES_AT_96 = [
@@ -57,10 +60,16 @@ class AtScale:
     """One start of Vantrel on a display of one DPI, looked at from outside."""
 
     dpi = None
+    # The system: "" for Wine's Western one, else a name for the screenshots
+    # and the prefixes. Each system and scale has a prefix of its own, made
+    # once and kept, so that Wine is not started again to switch it.
+    system = ""
+    ink_below_box_at_96 = INK_BELOW_BOX_AT_96  # None where the font's is not known
 
     @classmethod
     def setUpClass(cls):
-        cls.desktop_prefix = os.path.join(harness.OUT_DIR, "wineprefix-dpi%d" % cls.dpi)
+        name = "dpi%d%s" % (cls.dpi, cls.system and "-" + cls.system)
+        cls.desktop_prefix = os.path.join(harness.OUT_DIR, "wineprefix-" + name)
         # A display of the size such a scale is used on.
         cls.desktop_size = (scaled(1024, cls.dpi), scaled(768, cls.dpi))
         super().setUpClass()
@@ -69,7 +78,7 @@ class AtScale:
         cls.seen = cls.desk.wait_window()
         cls.main = cls.seen.window()
         cls.children = {c["id"]: c for c in cls.main["children"]}
-        cls.shot = cls.desk.screenshot("scale-%d" % cls.dpi)
+        cls.shot = cls.desk.screenshot("scale-%d%s" % (cls.dpi, cls.system and "-" + cls.system))
         cls.image = harness.Image(cls.shot)
 
     def setUp(self):
@@ -81,7 +90,7 @@ class AtScale:
 
     def test_icons_have_the_systems_sizes_for_the_dpi(self):
         # 32 and 16 pixels at 96 DPI, each drawn for its size in the icon file
-        # (the 40-pixel one and larger are PNG images there).
+        # (every one a PNG image there, which Wine reads at every size).
         icon = self.desk.icon_property(self.desk.x_window("Vantrel", self.proc))
         sizes = harness.icon_sizes(icon)
         for size in (scaled(32, self.dpi), scaled(16, self.dpi)):
@@ -125,26 +134,39 @@ class AtScale:
                                             ox + right - edge, oy + bottom - edge)
                 self.assertEqual(inside, {(255, 255, 255)})
 
-    def test_each_key_name_level_with_its_box(self):
+    def test_each_key_name_at_the_top_of_its_boxs_row(self):
         ox, oy = self.main["client_origin"]
         face = colorref_rgb(self.seen.btnface)
         cw, ch = self.client()
-        offsets = []
+        rows = []  # (key, first and last row of its name's ink, its box's top and bottom)
+        names_drawn = {}
         for cid, first in LABELS.items():
             left, top, right, bottom = self.children[cid]["rect"]
             names = ink_rows(self.image, ox + left, oy + top, ox + right, oy + min(bottom, ch), face)
-            with self.subTest(label=cid):
-                self.assertEqual(len(names), 5, "five key names, each in a run of rows: %r" % names)
-                for k, (ink_top, ink_bottom) in enumerate(names):
-                    box = self.children[harness.SLOT_BOXES["F%d" % (first + k)]]
-                    offsets.append(ink_top - oy - box["rect"][1])
-        print("\n%d DPI: client %dx%d, key names' ink below their boxes' tops: %s" % (
-            self.dpi, cw, ch, offsets), file=sys.stderr)
-        # Each name as far below its box's top as at 96 DPI, scaled, within a
-        # pixel: level with its box, not drifting a line further down each row.
-        want = scaled(INK_BELOW_BOX_AT_96, self.dpi)
-        self.assertTrue(all(abs(offset - want) <= 1 for offset in offsets),
-                        "%r, want %d" % (offsets, want))
+            names_drawn[cid] = len(names)
+            for k, (ink_top, ink_bottom) in enumerate(names[:5]):
+                key = "F%d" % (first + k)
+                box = self.children[harness.SLOT_BOXES[key]]["rect"]
+                rows.append((key, ink_top - oy, ink_bottom - oy, box[1], box[3]))
+        print("\n%d DPI%s: client %dx%d; each key name's rows against its box's: %s" % (
+            self.dpi, self.system and ", " + self.system, cw, ch,
+            ", ".join("%s %d-%d in %d-%d" % row for row in rows)), file=sys.stderr)
+        self.assertEqual(names_drawn, {cid: 5 for cid in LABELS},
+                         "five key names in each label, each a run of rows")
+        # Each name within the top third of its box's rows, all as far below
+        # their boxes' tops within a pixel: level with its box, not drifting a
+        # line further down each row.
+        offsets = [ink_top - box_top for _, ink_top, _, box_top, _ in rows]
+        for key, ink_top, ink_bottom, box_top, box_bottom in rows:
+            with self.subTest(key=key):
+                self.assertGreaterEqual(ink_top, box_top)
+                self.assertLess(ink_bottom, box_top + (box_bottom - box_top) // 3)
+        self.assertLessEqual(max(offsets) - min(offsets), 1, offsets)
+        # As far as at 96 DPI, scaled, where the font is Wine's Western one.
+        if self.ink_below_box_at_96 is not None:
+            want = scaled(self.ink_below_box_at_96, self.dpi)
+            self.assertTrue(all(abs(offset - want) <= 1 for offset in offsets),
+                            "%r, want %d" % (offsets, want))
 
     def test_the_last_box_of_each_column_takes_a_click(self):
         ox, oy = self.main["client_origin"]

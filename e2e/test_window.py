@@ -154,9 +154,8 @@ class MainWindow(harness.DesktopTest):
         }.items():
             with self.subTest(gap=name):
                 self.assertEqual(image.colours(ox + left, oy + top, ox + right, oy + bottom), {face})
-        # The labels: five key names each, six lines apart, so with Wine's
-        # 12-pixel line each name sits level with the top of its box and the
-        # label is plain background in between.
+        # The labels: five key names each, each at the top of its box's row,
+        # 72 pixels apart, and plain background in between.
         for cid, kind, left, top, width, height in CHILDREN:
             if kind != "label":
                 continue

@@ -258,9 +258,9 @@ class Session {
     return std::nullopt;
   }
 
-  // A paste is due for the slot: will the clipboard take the text? Consumes the
-  // allocation failure that the write meets first.
-  void ExpectPaste(std::optional<int> slot) {
+  // A paste is due for the slot, `afterMs` from now: will the clipboard take
+  // the text? Consumes the allocation failure that the write meets first.
+  void ExpectPaste(std::optional<int> slot, DWORD afterMs = 0) {
     pasteSlot_ = slot;
     if (!slot) return;
     if (failAlloc_) {
@@ -274,8 +274,8 @@ class Session {
     // Opening is retried kRetryPauseMs apart until kOpenPatienceMs have passed;
     // the last try comes when they have.
     const long long patience = vantrel::kOpenPatienceMs;
-    if (holdUntil_ &&
-        (*holdUntil_ < 0 || *holdUntil_ - static_cast<long long>(desk_.now()) > patience)) {
+    if (holdUntil_ && (*holdUntil_ < 0 ||
+                       *holdUntil_ - static_cast<long long>(desk_.now() + afterMs) > patience)) {
       return;
     }
     if (refuseBlock_) {
@@ -293,6 +293,12 @@ class Session {
   void RenderEverythingPromised() {
     desk_.clipboardBlock(CF_TEXT);
     desk_.clipboardBlock(CF_UNICODETEXT);
+  }
+
+  // A press another program sends is handled on the main window's next timer
+  // tick: the user waits for it before the next step.
+  void AwaitSentPress() {
+    desk_.onIdle([this] { desk_.advance(vantrel::kRunTimerMs); });
   }
 
   void Perform(int op) {
@@ -340,9 +346,10 @@ class Session {
         const auto low = static_cast<std::uint32_t>(id);
         const bool inRange =
             low >= vantrel::kFirstHotkeyId && low < vantrel::kFirstHotkeyId + kSlotCount;
-        ExpectPaste(inRange ? SlotFor(id) : std::nullopt);
+        ExpectPaste(inRange ? SlotFor(id) : std::nullopt, send ? vantrel::kRunTimerMs : 0);
         if (send) {
           desk_.send(main_, WM_HOTKEY, id, lParam);
+          AwaitSentPress();
         } else {
           desk_.post(main_, WM_HOTKEY, id, lParam);
         }
@@ -356,8 +363,10 @@ class Session {
         const int id = 100 + 10 * (child - 1);
         HWND target = child == 0 ? main_ : desk_.child(main_, id);
         detail_ = "to " + std::to_string(child == 0 ? 0 : id) + ", " + std::to_string(wParam);
-        ExpectPaste(child != 0 && id == kLabel1ChildId ? SlotFor(wParam) : std::nullopt);
+        ExpectPaste(child != 0 && id == kLabel1ChildId ? SlotFor(wParam) : std::nullopt,
+                    vantrel::kRunTimerMs);
         desk_.send(target, kFeedbackMessage, wParam, lParam);
+        AwaitSentPress();
         break;
       }
       case kSetText: {
@@ -587,7 +596,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Reader in(data, size);
   sim::Desktop desk;
   desk.setLogging(false);  // nothing here reads the call log; it only slows each run
-  vantrel::ResetProgramForTesting();
   Session session(desk, in);
   session.Prepare();
   int code = 0;

@@ -10,10 +10,11 @@ Only the standard library is used, so the icon can be rebuilt anywhere:
     python3 resources/make_icon.py [OUTPUT]
 
 The file holds one image for each size Windows asks for: 16, 20, 24 and 32
-pixels (the small and large icons at 100 % and 125 %, the small at 150 %) as
-DIBs (BITMAPINFOHEADER, 32 bits per pixel, bottom-up BGRA rows followed by the
-1-bit AND mask), and 40, 48, 64 and 256 pixels as PNG images (straight RGBA),
-which Windows reads from Vista on and which keep the file small. Each size is
+pixels (the small and large icons at 100 % and 125 %, the small at 150 %), 40,
+48, 64 and 256, every one a PNG image (straight RGBA). Windows reads PNG images
+in an icon at any size from Vista on (and so does Wine); a 32-bit bitmap of the
+same picture takes three to five times the bytes, and the icon is most of the
+exe's resources. Each size is
 drawn for its pixel grid, not scaled from another: rims, text lines and the
 arrow are whole pixels wide and sit on pixel edges, and the small sizes leave
 out what they cannot show (the clip's peg hole, some text lines). Edges are
@@ -99,7 +100,6 @@ KEY_TOP = rgb("F08A3C")
 KEY_MARK = rgb("FFFFFF")
 
 SIZES = (16, 20, 24, 32, 40, 48, 64, 256)
-PNG_FROM = 40  # this size and larger are stored as PNG
 
 
 class Grid:
@@ -247,29 +247,6 @@ def render(size):
     return pixels
 
 
-def dib_bytes(size, pixels):
-    # Colour rows, bottom-up, BGRA.
-    xor = bytearray()
-    for row in range(size - 1, -1, -1):
-        for r, g, b, a in pixels[row * size:(row + 1) * size]:
-            xor += bytes((b, g, r, a))
-
-    # AND mask, bottom-up, 1 = transparent; rows padded to 32 bits. Only used
-    # where alpha is not honoured, so half coverage decides.
-    stride = ((size + 31) // 32) * 4
-    mask = bytearray()
-    for row in range(size - 1, -1, -1):
-        line = bytearray(stride)
-        for col in range(size):
-            if pixels[row * size + col][3] < 128:
-                line[col // 8] |= 0x80 >> (col % 8)
-        mask += line
-
-    header = struct.pack("<IiiHHIIiiII", 40, size, size * 2, 1, 32, 0,
-                         len(xor) + len(mask), 0, 0, 0, 0)
-    return header + bytes(xor) + bytes(mask)
-
-
 def _paeth(a, b, c):
     p = a + b - c
     pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
@@ -326,8 +303,7 @@ def main():
     images = []
     for size in SIZES:
         pixels = render(size)
-        image = png_bytes(size, pixels) if size >= PNG_FROM else dib_bytes(size, pixels)
-        images.append((size, image))
+        images.append((size, png_bytes(size, pixels)))
     data = ico_bytes(images)
     with open(out, "wb") as f:
         f.write(data)

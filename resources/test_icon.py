@@ -8,6 +8,7 @@ import subprocess
 import sys
 import tempfile
 import unittest
+import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ICON = os.path.join(HERE, "vantrel.ico")
@@ -34,6 +35,33 @@ def entries(data):
     return out
 
 
+def png_alpha(image, size):
+    """The alpha values of an 8-bit RGBA PNG of size x size, top row first."""
+    data, pos = b"", 8
+    while pos < len(image):
+        length, kind = struct.unpack_from(">I4s", image, pos)
+        if kind == b"IDAT":
+            data += image[pos + 8:pos + 8 + length]
+        pos += 12 + length
+    raw = zlib.decompress(data)
+    stride = 4 * size
+    previous = bytearray(stride)
+    alpha = []
+    for row in range(size):
+        kind = raw[row * (stride + 1)]
+        line = bytearray(raw[row * (stride + 1) + 1:(row + 1) * (stride + 1)])
+        for i in range(stride):
+            a = line[i - 4] if i >= 4 else 0
+            b = previous[i]
+            c = previous[i - 4] if i >= 4 else 0
+            p = a + b - c
+            paeth = min((abs(p - a), 0, a), (abs(p - b), 1, b), (abs(p - c), 2, c))[2]
+            line[i] = (line[i] + (0, a, b, (a + b) // 2, paeth)[kind]) & 0xFF
+        alpha += line[3::4]
+        previous = line
+    return alpha
+
+
 class IconFile(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -44,29 +72,18 @@ class IconFile(unittest.TestCase):
     def test_every_size_smallest_first(self):
         self.assertEqual([size for size, _ in self.images], SIZES)
 
-    def test_small_sizes_are_dibs_with_alpha_and_mask(self):
+    def test_every_size_is_an_rgba_png_with_transparent_corners(self):
+        # Windows reads PNG images in an icon at every size from Vista on.
         for size, image in self.images:
-            if size >= 40:
-                continue
-            with self.subTest(size=size):
-                header = struct.unpack_from("<IiiHHI", image, 0)
-                self.assertEqual(header, (40, size, 2 * size, 1, 32, 0))
-                mask_stride = (size + 31) // 32 * 4
-                self.assertEqual(len(image), 40 + 4 * size * size + mask_stride * size)
-                alpha = image[40 + 3:40 + 4 * size * size:4]
-                self.assertIn(0, alpha, "the corners are transparent")
-                self.assertIn(255, alpha)
-
-    def test_large_sizes_are_rgba_pngs(self):
-        for size, image in self.images:
-            if size < 40:
-                continue
             with self.subTest(size=size):
                 self.assertEqual(image[:8], PNG_SIGNATURE)
                 length, kind = struct.unpack_from(">I4s", image, 8)
                 self.assertEqual((length, kind), (13, b"IHDR"))
                 width, height, depth, colour = struct.unpack_from(">IIBB", image, 16)
                 self.assertEqual((width, height, depth, colour), (size, size, 8, 6))
+                alpha = png_alpha(image, size)
+                self.assertEqual(alpha[0], 0, "the corners are transparent")
+                self.assertIn(255, alpha)
 
     def test_the_file_is_what_make_icon_draws(self):
         with tempfile.TemporaryDirectory() as work:

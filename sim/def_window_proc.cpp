@@ -8,7 +8,9 @@
 //   the Desktop makes it do so.
 // - GetWindowTextA sends WM_GETTEXT to a window of the program's thread; for
 //   another program's window it reads the text without sending anything.
-// - GetWindowTextW reads an edit's UTF-16 text as it is. Any other window, and an
+// - GetWindowTextW reads an edit's UTF-16 text as it is (also through a Unicode
+//   procedure that replaced the edit's and passes WM_GETTEXT on, as a program's
+//   does). Any other window, and an
 //   edit whose procedure was replaced by an ANSI one, answers through the ANSI
 //   message, read back in the ANSI code page: what the code page cannot hold is
 //   lost on the way, as it is when Windows translates a message for an ANSI
@@ -173,7 +175,7 @@ namespace {
 const std::u16string* wideTextOf(HWND hwnd, std::u16string& made) {
   Window* w = liveOrError(hwnd);
   if (!w) return nullptr;
-  if (w->kind == WindowKind::Edit && w->proc == &editProc) return &w->wide;
+  if (w->kind == WindowKind::Edit && (w->proc == &editProc || w->unicode)) return &w->wide;
   if (!w->ours) {
     made = fromAnsi(w->text);
     return &made;

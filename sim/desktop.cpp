@@ -202,7 +202,7 @@ std::optional<Desktop::IconInfo> Desktop::iconInfo(HICON icon) const {
   const Machine& m = machine();
   const auto i = handleIndex(icon, kIconBase, 4, m.icons.size());
   if (!i) return std::nullopt;
-  return IconInfo{m.icons[*i].resource, m.icons[*i].cx, m.icons[*i].cy};
+  return IconInfo{m.icons[*i].resource, m.icons[*i].cx, m.icons[*i].cy, m.icons[*i].destroyed};
 }
 
 HFONT Desktop::font(HWND h) const { return edit(h).font; }
@@ -386,6 +386,11 @@ std::string toUtf8(std::u16string_view text) { return detail::utf8(text); }
 void Desktop::whileProgramWaits(DWORD afterMilliseconds, std::function<void()> step) {
   Machine& m = machine();
   m.userSteps.emplace_back(m.clock + afterMilliseconds, std::move(step));
+}
+
+void Desktop::otherProgramAt(DWORD afterMilliseconds, std::function<void()> step) {
+  Machine& m = machine();
+  m.otherSteps.emplace(m.clock + afterMilliseconds, std::move(step));
 }
 
 void Desktop::blockNextSendInput() { machine().blockSendInput = true; }

@@ -42,6 +42,10 @@ struct Options {
   // (the rules are in sim/geometry.cpp and sim/gdi.cpp); the program is seen as
   // system-DPI aware, so nothing is stretched.
   int systemDpi = 96;
+  // The line of DEFAULT_GUI_FONT at 96 DPI when the system's GUI font is
+  // another than Wine's Western one: 16 for WenQuanYi Zen Hei, the font of a
+  // Chinese Wine. 0 keeps Wine's Western font (12 at 96 DPI; sim/gdi.cpp).
+  int guiFontLine96 = 0;
 };
 
 struct MessageBoxInfo {
@@ -201,8 +205,9 @@ class Desktop {
     std::string resource;
     int cx;
     int cy;
+    bool destroyed;
   };
-  std::optional<IconInfo> iconInfo(HICON) const;  // what LoadImageA loaded
+  std::optional<IconInfo> iconInfo(HICON) const;  // what LoadImageA loaded, and whether it is gone
   // What a screen reader in another process reads of a window through the
   // system's default accessible object: its role (kRole*) and name (the rules:
   // sim/accessibility.cpp; Options::wine picks Wine's).
@@ -296,6 +301,13 @@ class Desktop {
   // The user does `step` this many milliseconds from now, while the program
   // waits (in MsgWaitForMultipleObjects) for something else.
   void whileProgramWaits(DWORD afterMilliseconds, std::function<void()> step);
+  // Another program acts `afterMilliseconds` from now, whatever the program is
+  // doing: the step runs when the program's thread next looks at its queue or
+  // waits at or after that time (where a message another thread sends is
+  // delivered; sends in the step count as another program's). With nothing
+  // to take, the program's GetMessage sleeps until the next such step, before
+  // any idle step.
+  void otherProgramAt(DWORD afterMilliseconds, std::function<void()> step);
   // The user switches the keyboard layout to one of this language.
   void setKeyboardLanguage(LANGID language);
 

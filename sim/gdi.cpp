@@ -24,8 +24,10 @@
 //   it. A line of text (tmHeight, DrawTextA's line) is the em plus an internal
 //   leading of an eighth of it, MulDiv(em, 1, 8): 12, 16, 19 and 25 pixels at
 //   96, 120, 144 and 192 DPI, the heights Wine's font has there. So a line is
-//   12 pixels at 96 DPI but not 12 * dpi / 96 at the others. The other stock
-//   fonts have a 16-pixel line at 96 DPI, scaled the same way.
+//   12 pixels at 96 DPI but not 12 * dpi / 96 at the others. A system whose
+//   GUI font is another (Options::guiFontLine96) has that font's line at 96
+//   DPI, scaled with MulDiv. The other stock fonts have a 16-pixel line at 96
+//   DPI, scaled the same way.
 // - DrawTextA starts a line at each LF (a CR LF is one break) unless
 //   DT_SINGLELINE; it does not wrap words. Lines run down from the rectangle's
 //   top: DT_VCENTER and DT_BOTTOM act on a DT_SINGLELINE line only, which is
@@ -120,6 +122,7 @@ void initGdi() {
 
 int lineHeight(HGDIOBJ font) {
   if (font == stockObject(DEFAULT_GUI_FONT)) {
+    if (M().options.guiFontLine96) return scaleToSystemDpi(M().options.guiFontLine96);
     const int em = scaleToSystemDpi(kGuiFontEm96);
     return em + MulDiv(em, 1, 8);
   }

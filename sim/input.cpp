@@ -31,9 +31,9 @@
 //   owner's thread (sim/clipboard.cpp).
 // - MsgWaitForMultipleObjects without handles returns WAIT_OBJECT_0 when key
 //   or mouse input asked for by the wake mask is waiting (here any in the
-//   queue; Windows counts only what came since the queue was last looked at)
-//   or when the other program's request comes, else WAIT_TIMEOUT once the time
-//   is up on the clock. Waiting on handles, or for ever, stops the test.
+//   queue; Windows counts only what came since the queue was last looked at),
+//   a WM_HOTKEY with QS_HOTKEY, or when the other program's request comes, else WAIT_TIMEOUT once
+//   the time is up on the clock. Waiting on handles, or for ever, stops the test.
 //
 // Injected input, and Wine's interleaving switch
 // - SendInput puts its events into the input stream one after another, not
@@ -529,6 +529,12 @@ DWORD WINAPI MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL 
       }
     }
   }
+  // So does a hotkey's WM_HOTKEY, when asked for.
+  if (wakeMask & QS_HOTKEY) {
+    for (const Posted& p : m.queue) {
+      if (p.msg.message == WM_HOTKEY) return WAIT_OBJECT_0;
+    }
+  }
   // A clipboard manager asks at once for what changed: its request is a message
   // sent to this thread too.
   if (m.managerRuns && m.managerDue) {
@@ -541,6 +547,9 @@ DWORD WINAPI MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL 
   if (!m.userSteps.empty() && (!due || m.userSteps.front().first < *due)) {
     due = m.userSteps.front().first;
   }
+  if (!m.otherSteps.empty() && (!due || m.otherSteps.begin()->first < *due)) {
+    due = m.otherSteps.begin()->first;
+  }
   if (due && *due <= end) {
     if (*due > m.clock) m.clock = *due;
     while (!m.userSteps.empty() && m.userSteps.front().first <= m.clock) {
@@ -548,6 +557,7 @@ DWORD WINAPI MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL 
       m.userSteps.pop_front();
       step();
     }
+    runOtherSteps();
     otherProgramRuns();
     return WAIT_OBJECT_0;
   }

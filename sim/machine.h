@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -210,6 +211,8 @@ struct Machine {
   HWND managerWindow = nullptr;
   // Steps of the user while the program waits, by the clock, in order.
   std::deque<std::pair<Clock, std::function<void()>>> userSteps;
+  // What other programs do at their times (Desktop::otherProgramAt), in order.
+  std::multimap<Clock, std::function<void()>> otherSteps;
   // process
   bool running = false;
   bool ran = false;
@@ -327,6 +330,8 @@ Window& newWindow();
 Window& newOtherProgramWindow(const char* className);
 
 // window manager
+// Runs what other programs do that is due by now (Desktop::otherProgramAt).
+void runOtherSteps();
 LRESULT deliver(Window* w, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT callProc(WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 WNDPROC decodeProc(WNDPROC maybeCookie);

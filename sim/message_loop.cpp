@@ -16,6 +16,11 @@
 //   anew. KillTimer, and the window's destruction, end it. A timer procedure
 //   or a timer without a window is not modelled.
 // - GetMessageTime is the time of the message taken last.
+// - What other programs do at their times (Desktop::otherProgramAt) happens
+//   when the thread next looks at its queue or waits (GetMessage, PeekMessage,
+//   MsgWaitForMultipleObjects): where a message another thread sends is
+//   delivered. GetMessage with nothing to take sleeps until the next of them
+//   (or a timer) before any idle step runs.
 // - InSendMessage is TRUE while a message another sender sent (Desktop::send)
 //   is being handled, in whatever the handler calls; the program's own sends to
 //   its own windows do not change it.
@@ -52,6 +57,15 @@
 #include "sim/machine.h"
 
 namespace sim::detail {
+
+void runOtherSteps() {
+  Machine& m = *g;
+  while (!m.otherSteps.empty() && m.otherSteps.begin()->first <= m.clock) {
+    auto step = std::move(m.otherSteps.begin()->second);
+    m.otherSteps.erase(m.otherSteps.begin());
+    step();
+  }
+}
 
 LRESULT deliver(Window* w, UINT message, WPARAM wParam, LPARAM lParam) {
   if (!w || w->destroyed) return 0;
@@ -191,7 +205,8 @@ bool takeMessage(MSG* msg, HWND filter, UINT min, UINT max, bool remove, bool al
     return true;
   }
   if (allowQuit && m.quitPending) {
-    *msg = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(m.quitCode), 0, static_cast<DWORD>(m.clock), POINT{0, 0}};
+    *msg = MSG{nullptr,    WM_QUIT, static_cast<WPARAM>(m.quitCode), 0, static_cast<DWORD>(m.clock),
+               POINT{0, 0}};
     if (remove) m.quitPending = false;
     return true;
   }
@@ -311,8 +326,27 @@ BOOL getMessage(const char* name, bool wide, LPMSG msg, HWND hwnd, UINT filterMi
     return -1;
   }
   for (;;) {
+    runOtherSteps();
+    stopIfOver();
     if (takeMessage(msg, hwnd, filterMin, filterMax, true, true, wide)) {
       return msg->message == WM_QUIT ? FALSE : TRUE;
+    }
+    if (!m.otherSteps.empty()) {
+      // The program sleeps until another program acts, or a timer falls due;
+      // the other program in front gets to what is due first.
+      otherProgramRuns();
+      if (takeMessage(msg, hwnd, filterMin, filterMax, true, true, wide)) {
+        return msg->message == WM_QUIT ? FALSE : TRUE;
+      }
+      Clock next = m.otherSteps.begin()->first;
+      if (!m.otherPastesDue.empty() && m.otherPastesDue.front() < next) {
+        next = std::max(m.otherPastesDue.front(), m.clock);
+      }
+      for (const Timer& t : m.timers) {
+        if (t.due > m.clock && t.due < next) next = t.due;
+      }
+      if (next > m.clock) m.clock = next;
+      continue;
     }
     if (m.idle.empty()) {
       // Nothing else will happen: the program sleeps until a timer falls due (one
@@ -344,6 +378,7 @@ BOOL peekMessage(const char* name, bool wide, LPMSG msg, HWND hwnd, UINT filterM
                  UINT removeMsg) {
   log(name, {H(hwnd), filterMin, filterMax, removeMsg});
   M();
+  runOtherSteps();
   stopIfOver();
   if (!msg) return FALSE;
   return takeMessage(msg, hwnd, filterMin, filterMax, (removeMsg & PM_REMOVE) != 0, true, wide)

@@ -3,7 +3,9 @@
 //   CallWindowProcA rather than the procedure's address: here it always is, so
 //   a program that calls it directly stops the test.
 // - Replacing GWLP_WNDPROC returns the previous value; the window's class is
-//   untouched.
+//   untouched. The "W" call makes the window a Unicode one, the "A" call an
+//   ANSI one (IsWindowUnicode); CallWindowProcW calls like CallWindowProcA
+//   (the messages the program sends through it need no translation here).
 // - The 32-bit GetWindowLongA/SetWindowLongA refuse the pointer-sized indexes,
 //   as on 64-bit Windows (ERROR_INVALID_INDEX).
 // - Another thread's window cannot be changed (ERROR_ACCESS_DENIED), and
@@ -125,7 +127,7 @@ LONG_PTR getLong(HWND hwnd, int index) {
   }
 }
 
-LONG_PTR setLong(HWND hwnd, int index, LONG_PTR value) {
+LONG_PTR setLong(HWND hwnd, int index, LONG_PTR value, bool wide = false) {
   Window* w = liveOrError(hwnd);
   if (!w) return 0;
   if (!w->ours) {
@@ -142,6 +144,7 @@ LONG_PTR setLong(HWND hwnd, int index, LONG_PTR value) {
         return 0;
       }
       w->proc = p;
+      w->unicode = wide;
       return old;
     }
     case GWLP_HINSTANCE:
@@ -220,4 +223,24 @@ LONG_PTR WINAPI SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value) {
     return setLong(hwnd, index, static_cast<LONG_PTR>(static_cast<DWORD>(value)));
   }
   return setLong(hwnd, index, value);
+}
+
+LRESULT WINAPI CallWindowProcW(WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam,
+                               LPARAM lParam) {
+  log("CallWindowProcW", {H(hwnd), message, static_cast<intptr_t>(wParam), lParam});
+  M();
+  return callProc(proc, hwnd, message, wParam, lParam);
+}
+
+LONG_PTR WINAPI GetWindowLongPtrW(HWND hwnd, int index) {
+  log("GetWindowLongPtrW", {H(hwnd), index});
+  return getLong(hwnd, index);
+}
+
+LONG_PTR WINAPI SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR value) {
+  log("SetWindowLongPtrW", {H(hwnd), index, value});
+  if (index == GWL_STYLE || index == GWL_EXSTYLE) {
+    return setLong(hwnd, index, static_cast<LONG_PTR>(static_cast<DWORD>(value)));
+  }
+  return setLong(hwnd, index, value, true);
 }

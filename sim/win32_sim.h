@@ -580,6 +580,7 @@ typedef PAINTSTRUCT* LPPAINTSTRUCT;
 #define QS_RAWINPUT 0x0400
 #define QS_INPUT (QS_MOUSE | QS_KEY | QS_RAWINPUT)
 #define QS_SENDMESSAGE 0x0040
+#define QS_HOTKEY 0x0080
 #define PM_QS_SENDMESSAGE (QS_SENDMESSAGE << 16)
 #define INFINITE 0xFFFFFFFF
 #define WAIT_OBJECT_0 0x00000000L
@@ -618,7 +619,9 @@ typedef PAINTSTRUCT* LPPAINTSTRUCT;
 #define SM_CYSMCAPTION 51
 #define SM_CXPADDEDBORDER 92
 
+#define SPI_SETDESKWALLPAPER 0x0014
 #define SPI_GETWORKAREA 0x0030
+#define SPI_SETHIGHCONTRAST 0x0043  // the wParam of the WM_SETTINGCHANGE it sends
 
 // Images and resources.
 #define IMAGE_BITMAP 0
@@ -1045,6 +1048,7 @@ HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName
 BOOL WINAPI IsWindowUnicode(HWND hwnd);
 LRESULT WINAPI DefWindowProcA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT WINAPI CallWindowProcA(WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT WINAPI CallWindowProcW(WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL WINAPI DestroyWindow(HWND hwnd);
 BOOL WINAPI IsWindow(HWND hwnd);
 BOOL WINAPI IsWindowVisible(HWND hwnd);
@@ -1062,6 +1066,8 @@ LONG WINAPI GetWindowLongA(HWND hwnd, int index);
 LONG WINAPI SetWindowLongA(HWND hwnd, int index, LONG value);
 LONG_PTR WINAPI GetWindowLongPtrA(HWND hwnd, int index);
 LONG_PTR WINAPI SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value);
+LONG_PTR WINAPI GetWindowLongPtrW(HWND hwnd, int index);
+LONG_PTR WINAPI SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR value);
 BOOL WINAPI SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags);
 BOOL WINAPI MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint);
 BOOL WINAPI ShowWindow(HWND hwnd, int command);

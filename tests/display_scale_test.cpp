@@ -1,5 +1,6 @@
 // The window at display scales of 100 % to 200 %: whole, every place and size
-// scaled alike, and each key name level with its box.
+// scaled alike, and each key name level with its box, also where the system's
+// GUI font has another line than Wine's Western one.
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -15,17 +16,27 @@ struct ScaleRow {
   int dpi;
   int screenWidth, screenHeight;  // the display the scale is used on
   int clientWidth, clientHeight;
+  // The line of the system's GUI font at 96 DPI where it is not Wine's Western
+  // one (12 pixels there): a Chinese system's is 16.
+  int guiFontLine96 = 0;
 };
 
-void PrintTo(const ScaleRow& row, std::ostream* os) { *os << row.dpi << " DPI"; }
+void PrintTo(const ScaleRow& row, std::ostream* os) {
+  *os << row.dpi << " DPI";
+  if (row.guiFontLine96) *os << ", a GUI font of " << row.guiFontLine96 << "-pixel lines";
+}
 
 // 96 DPI: the outer size is 370 x 395 and the client area what the frame leaves.
 // Elsewhere: the 96-DPI client area of 364 x 366 scaled, with the frame of that DPI.
 constexpr ScaleRow kScales[] = {
+    // Wine's Western GUI font.
     {96, 1024, 768, 364, 366},
     {120, 1280, 960, 455, 458},
     {144, 1536, 1152, 546, 549},
     {192, 2048, 1536, 728, 732},
+    // A Chinese GUI font.
+    {96, 1024, 768, 364, 366, 16},
+    {144, 1536, 1152, 546, 549, 16},
 };
 
 // At 96 DPI, from the top of the Z order: child id, left, top, width, height.
@@ -51,6 +62,7 @@ class DisplayScaleTest : public ProgramTest, public ::testing::WithParamInterfac
     options.systemDpi = row.dpi;
     options.screenWidth = row.screenWidth;
     options.screenHeight = row.screenHeight;
+    options.guiFontLine96 = row.guiFontLine96;
     return options;
   }
 
@@ -145,20 +157,31 @@ TEST_P(DisplayScaleTest, EachKeyNameIsDrawnLevelWithItsBox) {
   EXPECT_EQ(Run(), 0);
 }
 
-TEST_P(DisplayScaleTest, IconsAreLoadedAtTheSystemsSizesForTheDpi) {
+TEST_P(DisplayScaleTest, IconsAreLoadedAtTheSystemsSizesForTheDpiAndGoWithTheWindow) {
   const ScaleRow row = GetParam();
+  HICON bigIcon = nullptr, smallIcon = nullptr;
   ThenClose([&] {
     // 32 and 16 at 96 DPI, scaled as the system scales them.
-    const auto big = desk.iconInfo(desk.icon(Main(), ICON_BIG));
-    const auto small = desk.iconInfo(desk.icon(Main(), ICON_SMALL));
+    bigIcon = desk.icon(Main(), ICON_BIG);
+    smallIcon = desk.icon(Main(), ICON_SMALL);
+    const auto big = desk.iconInfo(bigIcon);
+    const auto small = desk.iconInfo(smallIcon);
     ASSERT_TRUE(big && small);
     EXPECT_EQ(big->cx, Scaled(32, row.dpi));
     EXPECT_EQ(big->cy, Scaled(32, row.dpi));
     EXPECT_EQ(small->cx, Scaled(16, row.dpi));
     EXPECT_EQ(small->cy, Scaled(16, row.dpi));
     EXPECT_EQ(big->resource, "DEFAULT_ICON");
+    EXPECT_FALSE(big->destroyed || small->destroyed);
   });
   EXPECT_EQ(Run(), 0);
+  // Loaded for the window alone, they are destroyed with it, each once.
+  for (HICON icon : {bigIcon, smallIcon}) {
+    const auto info = desk.iconInfo(icon);
+    ASSERT_TRUE(info);
+    EXPECT_TRUE(info->destroyed);
+  }
+  EXPECT_EQ(desk.faults(), std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, DisplayScaleTest, ::testing::ValuesIn(kScales));

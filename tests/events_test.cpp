@@ -1,6 +1,7 @@
 // Raising events: the feedback message of a label, suppression, and the lookups
 // that end in a fatal error.
 #include "app/form.h"
+#include "app/slots.h"
 #include "desktop/controls.h"
 #include "desktop/win32.h"
 #include "program_fixture.h"
@@ -11,11 +12,16 @@ namespace {
 using FeedbackTest = ProgramTest;
 
 TEST_F(FeedbackTest, OnlyTheFirstLabelHasAHandlerForTheFeedbackMessage) {
-  ThenClose([&] {
+  int clipboardWrites = 0;
+  desk.onIdle([&] {
     SetWindowTextA(Box(1), "one");
-    const int clipboardWrites = desk.clipboardWrites();
-    // The feedback event of 标签1 is the paste action: F1's identifier pastes box 1.
+    clipboardWrites = desk.clipboardWrites();
+    // The feedback event of 标签1 is the paste action: F1's identifier pastes box 1
+    // (on the main window's timer: the sender does not wait for the press).
     EXPECT_EQ(desk.send(Child(kLabel1ChildId), kFeedbackMessage, 33001, 0), 0);
+    desk.advance(kRunTimerMs);
+  });
+  ThenClose([&] {
     EXPECT_EQ(desk.clipboardWrites(), clipboardWrites + 1);
     EXPECT_EQ(desk.clipboardText(), "one");
     // Nothing is bound to 标签2, and text boxes and the window give the message no meaning.

@@ -9,8 +9,8 @@ namespace {
 
 class HotkeyServiceTest : public ::testing::Test {
  protected:
-  HotkeyServiceTest() { ResetHotkeysForTesting(); }
-  ~HotkeyServiceTest() override { ResetHotkeysForTesting(); }
+  HotkeyServiceTest() { ResetHotkeys(); }
+  ~HotkeyServiceTest() override { ResetHotkeys(); }
 
   sim::Desktop desk;
 };

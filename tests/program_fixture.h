@@ -1,6 +1,6 @@
 // Runs the real program on the simulated desktop, one fresh process per test:
-// ResetProgramForTesting (app/startup.cpp) puts back the process-wide state of
-// every module that owns some.
+// the program's start (StartRoutine, app/startup.cpp) puts back the
+// process-wide state of every module that owns some.
 //
 // The tests of this folder, one file per part. What the program does, through
 // its real code paths: startup_test, slots_test (keys claimed or refused),
@@ -27,7 +27,9 @@ namespace vantrel::testing {
 
 class ProgramTest : public ::testing::Test {
  protected:
-  explicit ProgramTest(sim::Options options = {}) : desk(options) { ResetProgramForTesting(); }
+  // Tests that use the modules without running the program start from the
+  // state the program starts from.
+  explicit ProgramTest(sim::Options options = {}) : desk(options) { ResetProcessState(); }
 
   ~ProgramTest() override {
     // The process is over: the system takes back what its windows held.

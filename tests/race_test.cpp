@@ -59,15 +59,16 @@ class WineRaceTest : public RaceTest {
 
 struct BurstCase {
   const char* name;
-  bool wait;
+  DWORD readsAfterMs;  // how long the application takes to get to a Ctrl+V
   Pastes pasted;
 };
 
 class BurstTest : public RaceTest, public ::testing::WithParamInterface<BurstCase> {};
 
 TEST_P(BurstTest, EachPasteBringsItsOwnBox) {
-  WaitForReadsForTesting(GetParam().wait);
+  desk.otherProgramReadsAfter(GetParam().readsAfterMs);
   PressInOneBurst({VK_F1, VK_F2, VK_F3});
+  desk.onIdle([&] { desk.advance(2 * (kReadPatienceMs + GetParam().readsAfterMs)); });
   ThenClose([&] {
     EXPECT_EQ(desk.pastesOfOtherProgram(), GetParam().pasted);
     EXPECT_EQ(CtrlVsSent(), 3);
@@ -79,14 +80,16 @@ TEST_P(BurstTest, EachPasteBringsItsOwnBox) {
   EXPECT_EQ(desk.liveProgramBlocks(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Race, BurstTest,
-                         ::testing::Values(
-                             // Each press waits until the text before it was asked for.
-                             BurstCase{"Waiting", true, {"one", "two", "three"}},
-                             // Without the wait every press rewrites the clipboard before the
-                             // application got to the first Ctrl+V: the last text, three times.
-                             BurstCase{"NotWaiting", false, {"three", "three", "three"}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Race, BurstTest,
+    ::testing::Values(
+        // Each press waits until the text before it was asked for.
+        BurstCase{"Waiting", 0, {"one", "two", "three"}},
+        BurstCase{"WaitingForABusyApplication", 300, {"one", "two", "three"}},
+        // What the wait prevents: an application slower than its bound
+        // gets to each Ctrl+V after the next press rewrote the clipboard.
+        BurstCase{"ReadLaterThanTheBound", kReadPatienceMs + 100, {"two", "three", "three"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The user presses F2 while the Ctrl+V of F3 goes in, and the system lets it in
 // between its events, as Wine does: with our Ctrl down it is Ctrl+F2.
@@ -276,8 +279,8 @@ INSTANTIATE_TEST_SUITE_P(Race, InsideWaitTest,
 
 // A program that floods the window with presses while one waits: the window
 // keeps as many as a hand could make meanwhile, pastes them in order, and
-// refuses the rest, each with the warning sound, instead of staying busy for
-// as long as the flood would take.
+// refuses the rest, heard once for the flood, instead of staying busy for as
+// long as the flood would take.
 TEST_F(RaceTest, AFloodOfPressesInsideAWaitIsBounded) {
   constexpr int kSent = 40;
   constexpr int kKept = 16;
@@ -294,7 +297,7 @@ TEST_F(RaceTest, AFloodOfPressesInsideAWaitIsBounded) {
     want.insert(want.end(), kKept, std::string("three"));
     EXPECT_EQ(desk.pastesOfOtherProgram(), want);
     EXPECT_EQ(CtrlVsSent(), 2 + kKept);
-    EXPECT_EQ(desk.beeps().size(), static_cast<std::size_t>(kSent - kKept));
+    EXPECT_EQ(desk.beeps().size(), 1u);
   });
   EXPECT_EQ(Run(), 0);
 }

@@ -68,9 +68,10 @@ INSTANTIATE_TEST_SUITE_P(Readers, ManagerTest, ::testing::Bool(), [](const auto&
 });
 
 // The user presses F1-F3 in the editor and, while F2 waits for F1's paste to be
-// read, switches to another window: F2 and F3 were meant for the editor, so
-// neither lands in the window that came to the front; each is heard.
-TEST_F(ReadersTest, PressesWaitingWhenTheUserSwitchesWindowsAreDroppedAndHeard) {
+// read, switches to another window: F2, taken in the editor, does not land in
+// the window that came to the front, and is heard. F3 waited in the queue and
+// is made where the user is when it is taken.
+TEST_F(ReadersTest, APressTakenBeforeTheUserSwitchesWindowsIsDroppedAndHeard) {
   HWND other = desk.otherProgramWindow("Mail");
   desk.otherProgramReadsAfter(60 * 60 * 1000);  // the editor never gets to its Ctrl+V
   desk.onIdle([&] {
@@ -80,10 +81,9 @@ TEST_F(ReadersTest, PressesWaitingWhenTheUserSwitchesWindowsAreDroppedAndHeard) 
     desk.whileProgramWaits(100, [&] { desk.activate(other); });
   });
   ThenClose([&] {
-    EXPECT_EQ(CtrlVsSent(), 1);  // F1's, into the editor
-    EXPECT_EQ(desk.beeps(), (std::vector<UINT>{MB_ICONWARNING, MB_ICONWARNING}));
-    // The clipboard still holds what F1 put there.
-    EXPECT_EQ(desk.clipboardUnicodeText(), u"one");
+    EXPECT_EQ(CtrlVsSent(), 2);  // F1's, into the editor, and F3's, into the mail
+    EXPECT_EQ(desk.beeps(), (std::vector<UINT>{MB_ICONWARNING}));
+    EXPECT_EQ(desk.clipboardUnicodeText(), u"three");
   });
   EXPECT_EQ(Run(), 0);
 }
@@ -105,6 +105,7 @@ TEST_F(ReadersTest, APressAnotherProgramSendsIsMadeInTheWindowInFrontWhenItComes
     desk.activate(other);
     desk.send(Main(), WM_HOTKEY, static_cast<WPARAM>(SlotHotkey(2)), MAKELPARAM(0, VK_F3));
   });
+  desk.onIdle([&] { desk.advance(kRunTimerMs); });  // the main window's timer takes it
   ThenClose([&] {
     EXPECT_EQ(CtrlVsSent(), 3);
     EXPECT_TRUE(desk.beeps().empty());

@@ -61,7 +61,6 @@ inline int RunAsProcess(sim::Desktop& desk, std::function<void()> body) {
   static std::function<void()> current;
   current = std::move(body);
   g_received.clear();
-  ResetClipboardForTesting();
   return desk.run([]() -> int {
     current();
     return 0;

@@ -81,6 +81,7 @@ TEST(OfferClipboardText, EachFormatIsMadeWhenAskedAndTheTextIsCopiedOnlyWhileSti
     std::vector<char> want(ansi.begin(), ansi.end());
     want.push_back('\0');  // exactly length + 1 bytes
     RunAsProcess(desk, [&] {
+      g_offer = Offer{};  // a process of its own: no marker registered yet
       HWND owner = MakeOwner();
       ASSERT_TRUE(OfferClipboardText(g_offer, owner, CopyOf(text)));
       EXPECT_EQ(desk.clipboardOwner(), owner);
@@ -118,6 +119,7 @@ TEST(OfferClipboardText, EveryPressPlacesTheSameFormatsInTheSameOrderWithTheSame
     SCOPED_TRACE(::testing::Message() << registeredFirst << " formats registered first");
     sim::Desktop desk;
     RunAsProcess(desk, [&] {
+      g_offer = Offer{};  // a process of its own: no marker registered yet
       for (int i = 0; i < registeredFirst; ++i) {
         RegisterClipboardFormatA(("Another format " + std::to_string(i)).c_str());
       }
@@ -167,6 +169,7 @@ TEST(OfferClipboardText, TheLocaleIsOneOfTheCodePageTheTextIsIn) {
     SCOPED_TRACE(::testing::Message() << c.codePage << ", user " << std::hex << c.user);
     sim::Desktop desk({.ansiCodePage = c.codePage, .userLocale = c.user});
     RunAsProcess(desk, [&] {
+      g_offer = Offer{};  // a process of its own: no marker registered yet
       HWND owner = MakeOwner();
       EXPECT_TRUE(OfferClipboardText(g_offer, owner, CopyOf(u"x")));
       DestroyWindow(owner);
@@ -194,6 +197,7 @@ TEST(OfferClipboardText, WithoutAnOwnerNothingIsPromisedAndNothingIsEmptied) {
       desk.otherProgramSetsClipboardText("before");
       bool ok = true;
       RunAsProcess(desk, [&] {
+        g_offer = Offer{};  // a process of its own: no marker registered yet
         HWND owner = nullptr;
         if (gone) {
           owner = MakeOwner();
@@ -233,6 +237,7 @@ TEST_P(ClipboardWaitTest, TheWaitEndsAboutATenthOfASecondAfterTheFirstTry) {
   bool ok = !c.written;
   DWORD waited = 0;
   RunAsProcess(desk, [&] {
+    g_offer = Offer{};  // a process of its own: no marker registered yet
     HWND owner = MakeOwner();
     const DWORD before = desk.now();
     ok = OfferClipboardText(g_offer, owner, CopyOf(u"ours"));

@@ -144,7 +144,8 @@ TEST_P(SingleByteCodePage, AnyCharacterAnywhereAmongASCIIConvertsAsOnItsOwn) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(CodePages, SingleByteCodePage, ::testing::Values(1250u, 1251u, 1252u, 1253u));
+INSTANTIATE_TEST_SUITE_P(CodePages, SingleByteCodePage,
+                         ::testing::Values(1250u, 1251u, 1252u, 1253u));
 
 }  // namespace
 }  // namespace simtest

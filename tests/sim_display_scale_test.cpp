@@ -53,11 +53,15 @@ LRESULT CALLBACK ThreeLinePainter(HWND hwnd, UINT message, WPARAM wParam, LPARAM
 
 struct ScaleCase {
   int dpi;
-  int caption;  // SM_CYCAPTION
-  int guiLine;  // a line of DEFAULT_GUI_FONT: not 12 * dpi / 96 but for 96
+  int caption;            // SM_CYCAPTION
+  int guiLine;            // a line of DEFAULT_GUI_FONT: not 12 * dpi / 96 but for 96
+  int guiFontLine96 = 0;  // the system's GUI font, when not Wine's Western one
 };
 
-void PrintTo(const ScaleCase& c, std::ostream* os) { *os << c.dpi << " DPI"; }
+void PrintTo(const ScaleCase& c, std::ostream* os) {
+  *os << c.dpi << " DPI";
+  if (c.guiFontLine96) *os << ", a GUI font of " << c.guiFontLine96 << "-pixel lines";
+}
 
 class SystemDpi : public ::testing::TestWithParam<ScaleCase> {};
 
@@ -65,6 +69,7 @@ TEST_P(SystemDpi, CaptionAndFontFollowItAndFramesKeepTheirWidth) {
   const ScaleCase c = GetParam();
   sim::Options options;
   options.systemDpi = c.dpi;
+  options.guiFontLine96 = c.guiFontLine96;
   sim::Desktop desk(options);
 
   HDC screen = GetDC(nullptr);
@@ -109,7 +114,8 @@ TEST_P(SystemDpi, CaptionAndFontFollowItAndFramesKeepTheirWidth) {
 
 INSTANTIATE_TEST_SUITE_P(Scales, SystemDpi,
                          ::testing::Values(ScaleCase{96, 23, 12}, ScaleCase{120, 29, 16},
-                                           ScaleCase{144, 35, 19}, ScaleCase{192, 46, 25}));
+                                           ScaleCase{144, 35, 19}, ScaleCase{192, 46, 25},
+                                           ScaleCase{96, 23, 16, 16}, ScaleCase{144, 35, 24, 16}));
 
 }  // namespace
 }  // namespace simtest

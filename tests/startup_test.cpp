@@ -123,11 +123,11 @@ TEST_F(StartupTest, ChildrenAreCreatedInReverseFormOrderWithRisingIdentifiers) {
     ASSERT_EQ(created.size(), 23u);
     EXPECT_EQ(created[0], Main());
     for (int n = 0; n < 12; ++n) EXPECT_EQ(GetDlgCtrlID(created[n + 1]), 100 + 10 * n);
-    // Then the boxes' key names, in the same order, each numbered after its box.
+    // Then the boxes' key names, in form order, each numbered after its box.
     std::vector<int> keyNameIds;
     for (std::size_t n = 13; n < created.size(); ++n)
       keyNameIds.push_back(GetDlgCtrlID(created[n]));
-    EXPECT_EQ(keyNameIds, (std::vector<int>{111, 121, 131, 141, 151, 171, 181, 191, 201, 211}));
+    EXPECT_EQ(keyNameIds, (std::vector<int>{211, 201, 191, 181, 171, 151, 141, 131, 121, 111}));
   });
   EXPECT_EQ(Run(), 0);
 }
@@ -185,8 +185,7 @@ TEST_F(StartupTest, LabelTextsNameTheKeysSixLinesApart) {
 TEST_F(StartupTest, ClosingEndsTheProcessWithExitCodeZeroAndRunsTheCleanup) {
   static int cleanups = 0;
   cleanups = 0;
-  RegisterCleanupRoutine([] { ++cleanups; });
-  CloseWhenIdle();
+  ThenClose([] { RegisterCleanupRoutine([] { ++cleanups; }); });
   EXPECT_EQ(Run(), 0);
   EXPECT_EQ(cleanups, 1);
   EXPECT_FALSE(desk.exists(desk.createdWindows().front()));

@@ -139,6 +139,18 @@ TEST_F(WindowOpsTest, TopmostOffKeepsTheProgramsOtherToolWindowsOnTop) {
   EXPECT_EQ(Run(), 0);
 }
 
+// A control the form held whose window is gone (another program had it
+// destroyed) is no mistake of the program's: no handle, no text, no error.
+TEST_F(WindowOpsTest, AControlWhoseWindowIsGoneHasNoHandleAndNoText) {
+  ThenClose([&] {
+    DestroyWindow(GetWindowHandle(kMainForm, kEdit2));
+    EXPECT_EQ(GetWindowHandle(kMainForm, kEdit2), nullptr);
+    EXPECT_FALSE(ReadContent(kMainForm, kEdit2));
+  });
+  EXPECT_EQ(Run(), 0);
+  EXPECT_TRUE(desk.messageBoxes().empty());
+}
+
 struct FatalCase {
   const char* name;
   void (*operation)();
@@ -161,16 +173,6 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FatalCase{"HandleOfUnknownControl", [] { GetWindowHandle(kMainForm, 0x16019999); }},
         FatalCase{"HandleInUnknownForm", [] { GetWindowHandle(0x52019999, kMainWindow); }},
-        FatalCase{"HandleOfDestroyedBox",
-                  [] {
-                    DestroyWindow(GetWindowHandle(kMainForm, kEdit1));
-                    GetWindowHandle(kMainForm, kEdit1);
-                  }},
-        FatalCase{"ReadDestroyedBox",
-                  [] {
-                    DestroyWindow(GetWindowHandle(kMainForm, kEdit2));
-                    ReadContent(kMainForm, kEdit2);
-                  }},
         FatalCase{"TopmostInUnknownForm", [] { SetAlwaysOnTop(0x52019999, kMainWindow, true); }},
         FatalCase{"VisibleInUnknownForm", [] { SetVisible(0x52019999, kEdit1, false); }}),
     [](const auto& info) { return std::string(info.param.name); });

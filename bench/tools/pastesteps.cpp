@@ -135,6 +135,8 @@ constexpr int kColumns = 1 + kPressesPerRepeat * kPressSteps + kFormats * kReadS
 
 LARGE_INTEGER g_frequency;
 std::atomic<long long> g_renderNs{0};
+// What the owner window has offered on the clipboard.
+vantrel::Offer g_offer;
 // The names OfferClipboardText noted, in the order first seen, and how many
 // times the last press noted each.
 const char* g_callNames[kMostCallNames];
@@ -188,7 +190,6 @@ size_t ReadText(HANDLE data, UINT format) {
 
 // The program's side: the owner's window procedure, on the owner's thread.
 LRESULT CALLBACK OwnerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  vantrel::LoadedForm* form = FindForm(kForm);
   switch (message) {
     case kSetText:
       SetWindowTextA(vantrel::GetWindowHandle(kForm, kBox), reinterpret_cast<const char*>(lParam));
@@ -200,28 +201,28 @@ LRESULT CALLBACK OwnerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
       t[kReadContent] = Now() - at;
       vantrel::TimingCallsBegin();
       at = Now();
-      const bool offered = vantrel::OfferClipboardText(form->paste.offer(), hwnd, std::move(text));
+      const bool offered = vantrel::OfferClipboardText(g_offer, hwnd, std::move(text));
       t[kOffer] = Now() - at;
       AddOfferCalls(t + kOfferCalls);
       return offered ? 1 : 0;
     }
     case kPut: {
-      const bool offered = vantrel::OfferClipboardText(form->paste.offer(), hwnd,
-                                                       vantrel::ReadContent(kForm, kBox));
-      vantrel::RenderOfferedTextForGood(form->paste.offer(), hwnd);
+      const bool offered =
+          vantrel::OfferClipboardText(g_offer, hwnd, vantrel::ReadContent(kForm, kBox));
+      vantrel::RenderOfferedTextForGood(g_offer, hwnd);
       return offered ? 1 : 0;
     }
     case WM_RENDERFORMAT: {
       const long long start = Now();
-      vantrel::RenderOfferedText(form->paste.offer(), static_cast<UINT>(wParam));
+      vantrel::RenderOfferedText(g_offer, static_cast<UINT>(wParam));
       g_renderNs = Now() - start;
       return 0;
     }
     case WM_RENDERALLFORMATS:
-      vantrel::RenderOfferedTextForGood(form->paste.offer(), hwnd);
+      vantrel::RenderOfferedTextForGood(g_offer, hwnd);
       return 0;
     case WM_DESTROYCLIPBOARD:
-      vantrel::DropOfferedText(form->paste.offer());
+      vantrel::DropOfferedText(g_offer);
       return 0;
     case WM_DESTROY:
       PostQuitMessage(0);
@@ -246,12 +247,11 @@ DWORD WINAPI OwnerThread(LPVOID parameter) {
       form ? vantrel::AddControl(*form, kBox, vantrel::ControlKind::EditBox) : nullptr;
   HWND owner = nullptr;
   if (window && box) {
-    window->hwnd = owner =
-        MakeToolWindow("PasteStepsOwner", "PasteStepsOwner", OwnerProc, WS_OVERLAPPEDWINDOW, 0, 0,
-                       200, 100);
+    window->hwnd = owner = MakeToolWindow("PasteStepsOwner", "PasteStepsOwner", OwnerProc,
+                                          WS_OVERLAPPEDWINDOW, 0, 0, 200, 100);
     box->hwnd = owner ? CreateWindowExA(0, "EDIT", "",
-                                        WS_CHILD | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN,
-                                        0, 0, 144, 64, owner, nullptr, nullptr, nullptr)
+                                        WS_CHILD | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN, 0,
+                                        0, 144, 64, owner, nullptr, nullptr, nullptr)
                       : nullptr;
     if (box->hwnd) SendMessageA(box->hwnd, EM_LIMITTEXT, 0, 0);
   }

@@ -18,10 +18,33 @@
 //             a random lParam.
 //   settext   WM_SETTEXT of 2 MiB to each text box, which cannot be carried
 //             between processes: every send is expected to fail.
-// The last line is "done". Exit code 0 when all of it was sent, 2 for bad
-// usage, 3 when no Vantrel window was found.
+// The last line is "done".
+//
+//   hostile.exe REPORT_FILE close
+//
+// WM_CLOSE sent, WM_SYSCOMMAND SC_CLOSE sent and WM_CLOSE posted to every
+// child of the window: "close sent N failed F posted P failed Q". Then "done".
+//
+//   hostile.exe REPORT_FILE flood MILLISECONDS ID sent|posted|both [close|quit]
+//
+// For MILLISECONDS, presses of the key whose identifier is ID as fast as they
+// go (each thread yields the processor between two, so that on a machine of
+// two cores the asker below gets to run): one thread sends them, or posts
+// them, or one of each, each in turn
+// WM_HOTKEY to the window and the notification 0x8075 to its first label
+// (child 100). A third
+// thread asks F2's box (child 120) for its text with WM_GETTEXT every 20 ms.
+// With close (quit), WM_CLOSE (WM_QUIT) is posted to the window half-way, and
+// the time until the window is gone is noted. Lines: "flood sent N slowest S
+// posted P asks A longest L wrong W" (S the longest a send waited, L the
+// longest an answer took, both in ms, until the end was posted; W the answers
+// that were not F2's text as it was before), then "gone after G" (ms) or "gone never", then "done".
+//
+// Exit code 0 when all of it was sent, 2 for bad usage, 3 when no Vantrel
+// window was found.
 #include <windows.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -99,15 +122,166 @@ BOOL CALLBACK FindMain(HWND hwnd, LPARAM param) {
   return TRUE;
 }
 
+std::atomic<bool> g_flooding{true};
+// Once the end is posted, what is sent no longer counts: the window is going.
+std::atomic<bool> g_ending{false};
+
+struct Flood {
+  HWND main = nullptr;
+  HWND label = nullptr;
+  WPARAM id = 0;
+  unsigned sent = 0, posted = 0, asks = 0, wrong = 0;
+  ULONGLONG slowestSend = 0, longestAnswer = 0;
+  char expected[256] = {};
+};
+
+DWORD WINAPI SendPresses(void* param) {
+  auto* flood = static_cast<Flood*>(param);
+  for (unsigned n = 0; g_flooding; ++n) {
+    DWORD_PTR result = 0;
+    const ULONGLONG start = GetTickCount64();
+    if (n % 2) {
+      SendMessageTimeoutA(flood->label, kFeedbackMessage, flood->id, 0, SMTO_ABORTIFHUNG,
+                          kTimeoutMs, &result);
+    } else {
+      SendMessageTimeoutA(flood->main, WM_HOTKEY, flood->id, 0, SMTO_ABORTIFHUNG, kTimeoutMs,
+                          &result);
+    }
+    const ULONGLONG took = GetTickCount64() - start;
+    if (g_ending) continue;
+    if (took > flood->slowestSend) flood->slowestSend = took;
+    ++flood->sent;
+    SwitchToThread();  // as fast as it goes, without keeping the asker off the processor
+  }
+  return 0;
+}
+
+DWORD WINAPI PostPresses(void* param) {
+  auto* flood = static_cast<Flood*>(param);
+  for (unsigned n = 0; g_flooding; ++n) {
+    if (!PostMessageA(n % 2 ? flood->label : flood->main, n % 2 ? kFeedbackMessage : WM_HOTKEY,
+                      flood->id, 0)) {
+      Sleep(1);  // the queue is full: a moment for it to drain
+      continue;
+    }
+    ++flood->posted;
+    SwitchToThread();
+  }
+  return 0;
+}
+
+DWORD WINAPI AskForText(void* param) {
+  auto* flood = static_cast<Flood*>(param);
+  const HWND box = GetDlgItem(flood->main, 120);
+  while (g_flooding) {
+    char text[256] = {};
+    DWORD_PTR result = 0;
+    const ULONGLONG start = GetTickCount64();
+    SendMessageTimeoutA(box, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text),
+                        SMTO_ABORTIFHUNG, kTimeoutMs, &result);
+    const ULONGLONG took = GetTickCount64() - start;
+    if (g_ending) break;
+    if (took > flood->longestAnswer) flood->longestAnswer = took;
+    if (std::strcmp(text, flood->expected) != 0) ++flood->wrong;
+    ++flood->asks;
+    Sleep(20);
+  }
+  return 0;
+}
+
+int RunFlood(HWND main, unsigned milliseconds, WPARAM id, const char* kinds, const char* end) {
+  Flood flood;
+  flood.main = main;
+  flood.label = GetDlgItem(main, 100);
+  flood.id = id;
+  DWORD_PTR got = 0;
+  SendMessageTimeoutA(GetDlgItem(main, 120), WM_GETTEXT, sizeof flood.expected,
+                      reinterpret_cast<LPARAM>(flood.expected), SMTO_ABORTIFHUNG, kTimeoutMs, &got);
+  HANDLE threads[3];
+  DWORD count = 0;
+  threads[count++] = CreateThread(nullptr, 0, AskForText, &flood, 0, nullptr);
+  if (std::strcmp(kinds, "posted") != 0) {
+    threads[count++] = CreateThread(nullptr, 0, SendPresses, &flood, 0, nullptr);
+  }
+  if (std::strcmp(kinds, "sent") != 0) {
+    threads[count++] = CreateThread(nullptr, 0, PostPresses, &flood, 0, nullptr);
+  }
+  const ULONGLONG start = GetTickCount64();
+  ULONGLONG endedAt = 0;
+  bool ended = false;
+  while (GetTickCount64() - start < milliseconds) {
+    if (end && !ended && GetTickCount64() - start >= milliseconds / 2) {
+      g_ending = true;
+      PostMessageA(main, std::strcmp(end, "quit") == 0 ? WM_QUIT : WM_CLOSE, 0, 0);
+      endedAt = GetTickCount64();
+      ended = true;
+    }
+    if (ended && !IsWindow(main)) break;
+    Sleep(1);
+  }
+  const ULONGLONG goneAt = GetTickCount64();
+  g_flooding = false;
+  WaitForMultipleObjects(count, threads, TRUE, 2 * kTimeoutMs);
+  std::fprintf(g_report, "flood sent %u slowest %llu posted %u asks %u longest %llu wrong %u\n",
+               flood.sent, flood.slowestSend, flood.posted, flood.asks, flood.longestAnswer,
+               flood.wrong);
+  if (ended && !IsWindow(main)) {
+    std::fprintf(g_report, "gone after %llu\n", goneAt - endedAt);
+  } else if (ended) {
+    std::fprintf(g_report, "gone never\n");
+  }
+  std::fprintf(g_report, "done\n");
+  std::fclose(g_report);
+  return 0;
+}
+
+int CloseChildren(HWND main) {
+  Counts close;
+  for (HWND child = GetWindow(main, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    DWORD_PTR result = 0;
+    for (UINT message : {WM_CLOSE, WM_SYSCOMMAND}) {
+      ++close.sent;
+      if (!SendMessageTimeoutA(child, message, message == WM_SYSCOMMAND ? SC_CLOSE : 0, 0,
+                               SMTO_ABORTIFHUNG, kTimeoutMs, &result)) {
+        ++close.sendFailed;
+      }
+    }
+    ++close.posted;
+    if (!PostMessageA(child, WM_CLOSE, 0, 0)) ++close.postFailed;
+  }
+  Report("close", close);
+  std::fprintf(g_report, "done\n");
+  std::fclose(g_report);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 4) {
-    std::fprintf(stderr, "usage: hostile.exe REPORT_FILE SEED ROUNDS [ID ...]\n");
+  const bool close = argc == 3 && std::strcmp(argv[2], "close") == 0;
+  const bool flood = argc >= 6 && std::strcmp(argv[2], "flood") == 0;
+  if (argc < 4 && !close) {
+    std::fprintf(
+        stderr,
+        "usage: hostile.exe REPORT_FILE SEED ROUNDS [ID ...]\n"
+        "       hostile.exe REPORT_FILE close\n"
+        "       hostile.exe REPORT_FILE flood MILLISECONDS ID sent|posted|both [close|quit]\n");
     return 2;
   }
   g_report = std::fopen(argv[1], "ab");
   if (!g_report) return 2;
+  if (close || flood) {
+    HWND main = nullptr;
+    EnumWindows(FindMain, reinterpret_cast<LPARAM>(&main));
+    if (!main) {
+      std::fprintf(stderr, "hostile: no Vantrel window\n");
+      return 3;
+    }
+    if (close) return CloseChildren(main);
+    return RunFlood(main, static_cast<unsigned>(std::strtoul(argv[3], nullptr, 0)),
+                    static_cast<WPARAM>(std::strtoull(argv[4], nullptr, 0)), argv[5],
+                    argc > 6 ? argv[6] : nullptr);
+  }
   g_state = std::strtoull(argv[2], nullptr, 0) | 1;
   const unsigned rounds = static_cast<unsigned>(std::strtoul(argv[3], nullptr, 0));
   std::vector<WPARAM> ids;
