@@ -12,6 +12,8 @@
 #   make fuzz   fuzz the program on the simulated desktop for FUZZ_SECONDS
 #               (default 600), starting from fuzz/corpus
 #   make dist   build dist/vantrel-VERSION-win32.zip, -win64.zip, SHA256SUMS
+#   make test32 run the Wine tests against the 32-bit exe inside an emulated
+#               Debian machine (made once into build/guest32, about 9 GB)
 
 PRESETS := host win32 win64 fuzz
 FUZZ_SECONDS ?= 600
@@ -25,14 +27,16 @@ APT_PACKAGES := cmake ninja-build g++ libgtest-dev libbenchmark-dev \
                 g++-mingw-w64-i686 g++-mingw-w64-x86-64 \
                 wine64 xvfb xdotool xclip x11-utils imagemagick python3 stress-ng \
                 clang libclang-rt-14-dev locales fontconfig fonts-wqy-zenhei fonts-dejavu-core
+# What `make test32` needs besides: the emulator, and what makes its guest.
+TEST32_PACKAGES := qemu-system-x86 debootstrap e2fsprogs coreutils
 
 .PHONY: all deps build $(addprefix build-,$(PRESETS)) build-win64-timing test run fuzz dist \
-        clean help bench
+        clean help bench test32
 
 all: build
 
 help:
-	@sed -n '3,16s/^# \{0,1\}//p' Makefile
+	@sed -n '3,18s/^# \{0,1\}//p' Makefile
 
 deps:
 	@missing=""; \
@@ -70,6 +74,15 @@ fuzz: deps
 
 dist: deps
 	python3 tools/dist.py
+
+# The win32 build's Wine tests, run where 32-bit code can run: Wine inside a
+# Debian guest on qemu's software emulation (not part of `make test`; the
+# first run makes the guest, about 15 minutes, later runs reuse it). What it
+# runs and its figures: docs/reliability.md.
+test32:
+	$(MAKE) --no-print-directory deps APT_PACKAGES="$(APT_PACKAGES) $(TEST32_PACKAGES)"
+	$(MAKE) --no-print-directory build-win32
+	python3 tools/test32.py
 
 # Benchmarks against memcpy, the job's floor and a minimal program of ours (not
 # part of `make test`, about 15 minutes): the tables, also written to

@@ -39,9 +39,32 @@ WINESERVER = "/usr/lib/wine/wineserver"
 # map the shared user data: c0000018", exit code 1): something else already
 # sits where Wine puts the page every process shares with the system.
 WINE_COMMAND = ["setarch", os.uname().machine, "--addr-no-randomize", WINE]
+# Wine's 32-bit loader, where it is installed (not on this machine; in the
+# guest of `make test32`). wine64 runs a 32-bit exe in another process, which
+# it only waits for: started with this loader itself, the exe runs in the
+# process started here, whose pid its X windows carry.
+WINE32 = "/usr/lib/wine/wine"
+
+
+def wine_command(exe):
+    """How to start that Windows program: through the 32-bit loader for a
+    32-bit exe where there is one, else through wine64."""
+    try:
+        with open(exe, "rb") as f:
+            head = f.read(4096)
+        pe = int.from_bytes(head[0x3C:0x40], "little")
+        machine = int.from_bytes(head[pe + 4:pe + 6], "little")
+    except (OSError, ValueError):
+        return WINE_COMMAND
+    if machine == 0x14C and os.path.exists(WINE32):  # IMAGE_FILE_MACHINE_I386
+        return WINE_COMMAND[:-1] + [WINE32]
+    return WINE_COMMAND
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-EXE_DIR = os.environ.get("VANTREL_WIN64_DIR", os.path.join(ROOT, "build", "win64"))
+# The build whose exes run: the win64 one, or another named by VANTREL_EXE_DIR
+# (`make test32` runs the win32 build's inside an emulated machine).
+EXE_DIR = (os.environ.get("VANTREL_EXE_DIR") or os.environ.get("VANTREL_WIN64_DIR")
+           or os.path.join(ROOT, "build", "win64"))
 OUT_DIR = os.environ.get("VANTREL_E2E_OUT", os.path.join(ROOT, "build", "e2e"))
 # One prefix for all tests; they run one at a time, each with its own server.
 PREFIX = os.environ.get("VANTREL_E2E_PREFIX", os.path.join(OUT_DIR, "wineprefix"))
@@ -60,6 +83,11 @@ IDOK = 1
 # The first start of a fresh prefix takes ~10 s, more on a loaded machine.
 START_TIMEOUT = 90
 WAIT_TIMEOUT = 20
+# How many times slower than this machine the one the tests run on is
+# (VANTREL_E2E_SLOW; `make test32` runs them in an emulator, about ten times
+# slower): every wait and every timeout here is that many times longer, and
+# the tests that are about a pace keep to one the machine can follow.
+SLOW = float(os.environ.get("VANTREL_E2E_SLOW") or 1)
 
 
 class Timeout(AssertionError):
@@ -68,7 +96,9 @@ class Timeout(AssertionError):
 
 def wait_until(condition, what, timeout=WAIT_TIMEOUT, interval=0.05):
     """Polls condition() until it gives something truthy and returns that;
-    fails naming what was awaited (and the last value seen) after timeout."""
+    fails naming what was awaited (and the last value seen) after timeout
+    (times SLOW)."""
+    timeout *= SLOW
     deadline = time.monotonic() + timeout
     last = None
     while True:
@@ -460,16 +490,41 @@ class WineDesktop:
         # A server left behind by a killed run would own this prefix.
         self._quiet([WINESERVER, "-k"])
         self._quiet([WINESERVER, "-w"], timeout=60)
-        if os.path.exists(os.path.join(self.prefix, "system.reg")):
-            self.say("Starting Wine (prefix %s)" % self.prefix)
-        else:
+        new = not os.path.exists(os.path.join(self.prefix, "system.reg"))
+        if new:
             self.say("Making a new Wine prefix in %s; this takes about a minute" % self.prefix)
+        else:
+            self.say("Starting Wine (prefix %s)" % self.prefix)
         # Daemons inherit the output of whoever starts them: start them with
         # nothing attached. One that a later call starts again (explorer.exe
         # goes when the desktop has been empty a while) holds that call's
         # output, which run_captured reads from files for that reason.
         self._quiet([WINESERVER, "-p"])
         self._quiet(WINE_COMMAND + ["cmd", "/c", "exit", "0"], timeout=START_TIMEOUT + 60)
+        if new:
+            # The first program waits for the prefix to be made five minutes
+            # at most, then runs while wineboot goes on; killing the server
+            # then would leave a prefix whose 32-bit half is missing (seen on
+            # an emulator, where making it takes seven).
+            wait_until(lambda: not self._wineboot_running(), "Wine to finish making the prefix",
+                       timeout=START_TIMEOUT * 4, interval=1)
+
+    def _wineboot_running(self):
+        """Whether a wineboot of this prefix still runs."""
+        mark = ("WINEPREFIX=%s" % self.prefix).encode()
+        for pid in os.listdir("/proc"):
+            if not pid.isdigit():
+                continue
+            try:
+                with open("/proc/%s/cmdline" % pid, "rb") as f:
+                    if b"wineboot" not in f.read():
+                        continue
+                with open("/proc/%s/environ" % pid, "rb") as f:
+                    if mark in f.read().split(b"\0"):
+                        return True
+            except OSError:
+                continue
+        return False
 
     def system_dpi(self):
         """The prefix's display DPI: its LogPixels, 96 when it has none."""
@@ -533,7 +588,7 @@ class WineDesktop:
 
     def _quiet(self, argv, timeout=60):
         return subprocess.run(argv, env=self.env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                              stderr=subprocess.DEVNULL, timeout=timeout).returncode
+                              stderr=subprocess.DEVNULL, timeout=timeout * SLOW).returncode
 
     def close(self):
         for proc in self.procs:
@@ -571,7 +626,8 @@ class WineDesktop:
         (its pid is also the X windows' _NET_WM_PID)."""
         out = open(log or os.devnull, "ab")
         try:
-            proc = subprocess.Popen(WINE_COMMAND + [os.path.join(EXE_DIR, exe)] + list(args), env=self.env,
+            path = os.path.join(EXE_DIR, exe)
+            proc = subprocess.Popen(wine_command(path) + [path] + list(args), env=self.env,
                                     stdin=subprocess.DEVNULL, stdout=out, stderr=out,
                                     preexec_fn=_die_with_parent)
         finally:
@@ -585,8 +641,9 @@ class WineDesktop:
     def inspect(self, *args, check=True, timeout=60):
         # With Wine's error messages on: they are shown only when it fails, and
         # then say why (a failure inside Wine exits with no word of its own).
-        result = run_captured(WINE_COMMAND + [os.path.join(EXE_DIR, "inspect.exe")] + list(args),
-                              dict(self.env, WINEDEBUG="err+all,fixme-all"), timeout)
+        path = os.path.join(EXE_DIR, "inspect.exe")
+        result = run_captured(wine_command(path) + [path] + list(args),
+                              dict(self.env, WINEDEBUG="err+all,fixme-all"), timeout * SLOW)
         if check and result.returncode != 0:
             raise AssertionError("inspect.exe %s: exit %d: %s" % (
                 " ".join(args), result.returncode, result.stderr.decode(errors="replace").strip()))
@@ -649,9 +706,9 @@ class WineDesktop:
 
     def wait_exit(self, proc, timeout=WAIT_TIMEOUT):
         try:
-            return proc.wait(timeout=timeout)
+            return proc.wait(timeout=timeout * SLOW)
         except subprocess.TimeoutExpired:
-            raise Timeout("the process did not end within %gs" % timeout) from None
+            raise Timeout("the process did not end within %gs" % (timeout * SLOW)) from None
 
     def wait_file(self, path, marker, timeout=START_TIMEOUT):
         def has():
@@ -666,7 +723,7 @@ class WineDesktop:
 
     def x(self, *argv, check=True, timeout=30):
         """Runs an X tool or a Wine command (wine reg ...) and gives its output."""
-        result = run_captured(list(argv), self.env, timeout)
+        result = run_captured(list(argv), self.env, timeout * SLOW)
         if check and result.returncode != 0:
             raise AssertionError("%s: exit %d: %s" % (
                 " ".join(argv), result.returncode, result.stderr.decode(errors="replace").strip()))
@@ -703,7 +760,7 @@ class WineDesktop:
         """The X clipboard as other X programs see it (Wine exports CF_TEXT
         as UTF-8 text with LF line ends)."""
         return subprocess.run(["xclip", "-o", "-selection", "clipboard"], env=self.env,
-                              stdin=subprocess.DEVNULL, capture_output=True, timeout=10).stdout
+                              stdin=subprocess.DEVNULL, capture_output=True, timeout=10 * SLOW).stdout
 
     def screenshot(self, name, rect=None):
         """Saves the screen, or only the rectangle (left, top, right, bottom)

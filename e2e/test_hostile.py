@@ -203,7 +203,7 @@ class Hostile(harness.DesktopTest):
         result = harness.run_captured(
             harness.WINE_COMMAND + [os.path.join(harness.EXE_DIR, "hostile.exe"),
                                     harness.winpath(report), SEED, ROUNDS] + HELD_IDS,
-            self.desk.env, timeout=300)
+            self.desk.env, 300 * harness.SLOW)
         with open(report) as f:
             lines = f.read().splitlines()
         self.assertEqual(result.returncode, 0, result.stderr)

@@ -42,6 +42,16 @@ TOKENS = {key: ("<%s>" % key).encode() for key in KEYS}
 # (name, milliseconds between keys as xdotool --delay takes them)
 PACES = [("machine", 1), ("12 ms", 12), ("40 ms", 40)]
 PRESSES = 150
+# On a machine many times slower (an emulator), fast presses say nothing about
+# the program: keys come faster than a receiver there takes a paste, the
+# press before gives up waiting for it, and presses are lost for any build.
+# There the presses come at a pace it keeps, fewer of them, and every one must
+# paste, in order; the fast paces and the readers are left to the real machine.
+SLOW_MACHINE = harness.SLOW > 1
+if SLOW_MACHINE:
+    PACES = [("%d ms" % (100 * harness.SLOW), int(100 * harness.SLOW))]
+    PRESSES = 30
+timing = unittest.skipIf(SLOW_MACHINE, "about fast presses: run on a machine of full speed")
 # What reads the clipboard besides the application in front, as the table
 # names them.
 READERS = {
@@ -243,9 +253,11 @@ class Race(harness.DesktopTest):
     def test_fast_presses_on_an_idle_machine(self):
         self.check(loaded=False)
 
+    @timing
     def test_fast_presses_with_both_cores_busy(self):
         self.check(loaded=True)
 
+    @timing
     def test_beside_a_manager_no_press_pastes_another_text_and_at_most_one_is_lost(self):
         # The manager asks for each promised text as soon as it is on the
         # clipboard, usually before the receiver's Ctrl+V does.
@@ -266,6 +278,7 @@ class Race(harness.DesktopTest):
         self.assertEqual(self.desk.wait_exit(race.proc), 0)
 
 
+    @timing
     def test_a_reader_holding_the_clipboard_gets_the_previous_text_as_the_next_key_goes_down(self):
         # A reader that reads one format after another opens the clipboard and,
         # a moment later, asks for the text promised before (the receiver took
