@@ -186,6 +186,14 @@ LONG_PTR setLong(HWND hwnd, int index, LONG_PTR value, bool wide = false) {
   }
 }
 
+// The ...Ptr setters: a style is 32 bits whatever the pointer's size.
+LONG_PTR setLongPtr(HWND hwnd, int index, LONG_PTR value, bool wide) {
+  if (index == GWL_STYLE || index == GWL_EXSTYLE) {
+    value = static_cast<LONG_PTR>(static_cast<DWORD>(value));
+  }
+  return setLong(hwnd, index, value, wide);
+}
+
 }  // namespace
 
 LONG WINAPI GetWindowLongA(HWND hwnd, int index) {
@@ -219,10 +227,7 @@ LONG_PTR WINAPI GetWindowLongPtrA(HWND hwnd, int index) {
 
 LONG_PTR WINAPI SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value) {
   log("SetWindowLongPtrA", {H(hwnd), index, value});
-  if (index == GWL_STYLE || index == GWL_EXSTYLE) {
-    return setLong(hwnd, index, static_cast<LONG_PTR>(static_cast<DWORD>(value)));
-  }
-  return setLong(hwnd, index, value);
+  return setLongPtr(hwnd, index, value, false);
 }
 
 LRESULT WINAPI CallWindowProcW(WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam,
@@ -239,8 +244,5 @@ LONG_PTR WINAPI GetWindowLongPtrW(HWND hwnd, int index) {
 
 LONG_PTR WINAPI SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR value) {
   log("SetWindowLongPtrW", {H(hwnd), index, value});
-  if (index == GWL_STYLE || index == GWL_EXSTYLE) {
-    return setLong(hwnd, index, static_cast<LONG_PTR>(static_cast<DWORD>(value)));
-  }
-  return setLong(hwnd, index, value, true);
+  return setLongPtr(hwnd, index, value, true);
 }
