@@ -41,8 +41,9 @@
 // Readers and listeners
 // - Nobody is told when the clipboard is read. The readers modelled are the
 //   other program in front, which reads once per Ctrl+V at its own pace
-//   (sim/input.cpp), a clipboard manager, a reader that holds the clipboard
-//   open and asks for CF_UNICODETEXT a while later
+//   (sim/input.cpp), a clipboard manager (at once, or a while after each change,
+//   then holding the clipboard open: Desktop::clipboardManagerLags), a reader
+//   that holds the clipboard open and asks for CF_UNICODETEXT a while later
 //   (Desktop::readerHoldsClipboardThenAsks), and the test. A request for a
 //   promised format from another program is a message sent to the program's
 //   thread: it comes while the program waits in MsgWaitForMultipleObjects or

@@ -401,6 +401,12 @@ void Desktop::clipboardManagerRuns(bool honoursMarkers) {
   m.managerHonours = honoursMarkers;
 }
 
+void Desktop::clipboardManagerLags(DWORD afterMilliseconds, DWORD holdsMilliseconds) {
+  Machine& m = machine();
+  m.managerLagMs = afterMilliseconds;
+  m.managerHoldMs = holdsMilliseconds;
+}
+
 const std::vector<std::optional<std::string>>& Desktop::readsOfClipboardManager() const {
   return machine().managerReads;
 }

@@ -265,6 +265,12 @@ class Desktop {
   // "CanIncludeInClipboardHistory" 0. Each read: the text in UTF-8, or nullopt
   // when skipped.
   void clipboardManagerRuns(bool honoursMarkers);
+  // The manager gets to each change only afterMilliseconds later (its thread
+  // busy elsewhere: the press that made the change may be over by then), reads
+  // it, and keeps the clipboard open holdsMilliseconds more. Its request for a
+  // promised format is a message sent to the program's thread, as every
+  // reader's. 0, 0 for a fresh Desktop: it asks at once.
+  void clipboardManagerLags(DWORD afterMilliseconds, DWORD holdsMilliseconds);
   const std::vector<std::optional<std::string>>& readsOfClipboardManager() const;
   // A reader of another process (a hidden window of its own) opens the clipboard
   // now and holds it; asksAfterMilliseconds later it asks for CF_UNICODETEXT,

@@ -372,12 +372,10 @@ HWND frontOtherWindow() {
   return nullptr;
 }
 
-// The clipboard manager looks at what changed, once.
-void managerRuns() {
+// The clipboard manager reads what is there now (unless it honours a marker
+// there); a lagging one keeps the clipboard open a while after its read.
+void managerReads() {
   Machine& m = *g;
-  if (!m.managerRuns || !m.managerDue) return;
-  if (m.clipOpener == Machine::Opener::Program || otherHoldsClipboard()) return;  // next time
-  m.managerDue = false;
   if (m.managerHonours && markedPrivate()) {
     m.managerReads.emplace_back(std::nullopt);
     return;
@@ -391,12 +389,46 @@ void managerRuns() {
     if (b && !b->freed) text = utf8(unicodeOf(*b));
   });
   m.managerReads.push_back(std::move(text));
+  if (m.managerHoldMs > 0) {
+    m.clipOpener = Machine::Opener::Other;
+    m.clipOpenWindow = m.managerWindow;
+    m.clipOtherReleaseAt = static_cast<long long>(m.clock + m.managerHoldMs);
+  }
+}
+
+bool clipboardBusy() { return g->clipOpener == Machine::Opener::Program || otherHoldsClipboard(); }
+
+// The clipboard manager looks at what changed, once, as soon as it can.
+void managerRuns() {
+  Machine& m = *g;
+  if (!m.managerRuns || !m.managerDue || clipboardBusy()) return;  // busy: next time
+  m.managerDue = false;
+  managerReads();
+}
+
+// A lagging manager gets to the change now; it tries again a millisecond
+// later while the clipboard is busy.
+void lateManagerLooks() {
+  Machine& m = *g;
+  if (clipboardBusy()) {
+    m.otherSteps.emplace(m.clock + 1, &lateManagerLooks);
+    return;
+  }
+  m.managerLookComing = false;
+  managerReads();
 }
 
 }  // namespace
 
 void clipboardChanged() {
-  if (g->managerRuns) g->managerDue = true;
+  Machine& m = *g;
+  if (!m.managerRuns) return;
+  if (m.managerLagMs == 0) {
+    m.managerDue = true;
+  } else if (!std::exchange(m.managerLookComing, true)) {
+    // Changes that come before it gets there are read as one, the last.
+    m.otherSteps.emplace(m.clock + m.managerLagMs, &lateManagerLooks);
+  }
 }
 
 void holdingReaderAsks(HWND window) {

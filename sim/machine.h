@@ -205,6 +205,11 @@ struct Machine {
   bool managerRuns = false;
   bool managerHonours = false;
   bool managerDue = false;  // the clipboard changed since it last looked
+  // Desktop::clipboardManagerLags: it gets to a change this long after it, and
+  // holds the clipboard open this long once it reads; a look is on its way.
+  DWORD managerLagMs = 0;
+  DWORD managerHoldMs = 0;
+  bool managerLookComing = false;
   std::vector<std::optional<std::string>> managerReads;
   std::vector<std::optional<std::string>>
       holdingReaderReads;  // Desktop::readerHoldsClipboardThenAsks

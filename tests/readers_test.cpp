@@ -67,6 +67,36 @@ INSTANTIATE_TEST_SUITE_P(Readers, ManagerTest, ::testing::Bool(), [](const auto&
   return std::string(info.param ? "HonoursTheMarkers" : "ReadsEveryChange");
 });
 
+// A manager busy elsewhere gets to each paste only after the press is over,
+// and holds the clipboard open while it reads. It is a manager all the same:
+// the next press waits for its read and its close before the Ctrl+V, so the
+// application, which gets to its Ctrl+V moments after it went out, finds the
+// clipboard free. Taken for no reader, each press would go out at once and the
+// application find the clipboard held by the manager.
+TEST_F(ReadersTest, AManagerThatReadsAfterThePressEndedIsStillWaitedFor) {
+  desk.clipboardManagerRuns(false);
+  desk.clipboardManagerLags(5, 20);
+  desk.otherProgramReadsAfter(40);  // F1: once the manager is done with it
+  desk.onIdle([&] {
+    FillBoxes();
+    desk.activate(app_);
+    desk.press(VK_F1);
+  });
+  desk.onIdle([&] { desk.advance(kReadPatienceMs); });
+  desk.onIdle([&] {
+    desk.otherProgramReadsAfter(10);  // from now on while the manager holds the clipboard
+    desk.press(VK_F2);
+    desk.press(VK_F3);
+  });
+  desk.onIdle([&] { desk.advance(kReadPatienceMs); });
+  ThenClose([&] {
+    EXPECT_EQ(desk.pastesOfOtherProgram(), (Texts{"one", "two", "three"}));
+    EXPECT_EQ(desk.readsOfClipboardManager(), (Texts{"one", "two", "three"}));
+    EXPECT_TRUE(desk.beeps().empty());
+  });
+  EXPECT_EQ(Run(), 0);
+}
+
 // The user presses F1-F3 in the editor and, while F2 waits for F1's paste to be
 // read, switches to another window: F2, taken in the editor, does not land in
 // the window that came to the front, and is heard. F3 waited in the queue and

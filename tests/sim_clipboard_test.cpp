@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "tests/sim_support.h"
 
@@ -99,6 +102,43 @@ TEST_F(Clipboard, AnotherProgramHoldingItKeepsOpenClipboardFailingUntilReleased)
   EXPECT_FALSE(OpenClipboard(nullptr));
   desk.otherProgramClosesClipboard();
   EXPECT_TRUE(OpenClipboard(nullptr));
+  CloseClipboard();
+}
+
+// A clipboard manager that gets to a change late asks for the promised text
+// only then, when the owner's thread looks at its queue (its request is a sent
+// message), and keeps the clipboard open a while after.
+TEST_F(Clipboard, ALaggingManagerAsksLateAndThenHoldsTheClipboard) {
+  HWND owner = MakeTopLevel("Owner");
+  DWORD askedAt = 0;
+  HWND askedBy = nullptr;
+  g_onMessage = [&](const Seen& s) {
+    if (s.message != WM_RENDERFORMAT) return;
+    askedAt = GetTickCount();
+    askedBy = GetOpenClipboardWindow();
+    SetClipboardData(static_cast<UINT>(s.wParam), TextBlock("late"));
+  };
+  desk.clipboardManagerRuns(false);
+  desk.clipboardManagerLags(5, 20);
+  const DWORD start = GetTickCount();
+  ASSERT_TRUE(OpenClipboard(owner));
+  EmptyClipboard();
+  SetClipboardData(CF_TEXT, nullptr);  // promised
+  CloseClipboard();
+  MSG msg;
+  Sleep(4);
+  PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE);
+  EXPECT_TRUE(desk.readsOfClipboardManager().empty());
+  Sleep(1);
+  PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE);
+  EXPECT_EQ(desk.readsOfClipboardManager(), (std::vector<std::optional<std::string>>{"late"}));
+  EXPECT_EQ(askedAt - start, 5u);
+  ASSERT_NE(askedBy, nullptr);
+  EXPECT_NE(askedBy, owner);
+  EXPECT_EQ(GetOpenClipboardWindow(), askedBy);
+  EXPECT_FALSE(OpenClipboard(owner));
+  Sleep(20);
+  EXPECT_TRUE(OpenClipboard(owner));
   CloseClipboard();
 }
 
