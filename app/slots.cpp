@@ -149,12 +149,14 @@ void PasteAction(EventRecord& record) {
   if (slot < 0 || !form || form->paste.Closing()) return;
   PasteState& paste = form->paste;
   const HWND main = GetWindowHandle(kMainForm, kMainWindow);
-  // When the key went down and where: the WM_HOTKEY being handled is the
-  // message taken last, and the window in front now is where the user is (a
-  // key pressed while another press was handled waited in the queue).
-  // A press another program sent us was taken by no GetMessage, and the time
-  // of the message that was is anybody's: that press is made now.
+  // When the key went down and where, taken before anything else runs: the
+  // WM_HOTKEY being handled is the message taken last (by the message loop, or
+  // by a wait of the press before, as it came), and the window in front now
+  // is where the user pressed it. A press another program sent us was taken
+  // by no GetMessage, and the time of the message that was is anybody's: that
+  // press is made now.
   const bool sent = InSendMessage() != FALSE;
+  const Press made{slot, sent ? TickNow() : TickOfLastMessage(), GetForegroundWindow()};
   // Only a press from the message loop that finds none before it runs at
   // once: a sender does not wait for a press. The others wait, in order, for
   // the main window's timer, which takes one per tick once whatever else is
@@ -173,7 +175,7 @@ void PasteAction(EventRecord& record) {
     if (!(form = FindForm(kMainForm)) || form->paste.Closing()) return;
   }
   // The entry stays where it is (desktop/controls.h): `paste` is the form's.
-  paste.Queue(Press{slot, sent ? TickNow() : TickOfLastMessage(), GetForegroundWindow()});
+  paste.Queue(made);
   if (!now || !paste.TakeNext(&next)) {
     KeepTimerRunning(paste, main);
     return;

@@ -27,7 +27,7 @@ DWORD ProcessOfOpener() {
 }  // namespace
 
 Serving PasteState::WhileWaiting(InputHandler handleInput) const {
-  return Serving{handleInput, true};
+  return Serving{handleInput, true, &count_, kMostWaiting};
 }
 
 bool PasteState::HasRoom(bool* heard) {

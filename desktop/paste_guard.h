@@ -42,7 +42,9 @@ inline constexpr DWORD kReaderPatienceMs = 150;
 inline constexpr unsigned kReaderMemory = 8;
 
 // A press of one of the keys, as it waits for the presses before it: which
-// key, when it went down and the window that was in front when it did.
+// key, when it went down and the window that was in front when it did (as
+// near to that moment as can be seen: when the press was taken or came). It
+// pastes into that window or nowhere.
 struct Press {
   int key;
   Tick pressedAt;
@@ -62,9 +64,10 @@ struct Press {
 // OfferText, WaitForOtherReaders and CtrlVSent once its Ctrl+V went out; End,
 // pasted or not. The owner window's clipboard messages go to
 // HandleClipboardMessage. The waits serve what other programs send, the
-// windows' painting and the user's typing (given to handleInput); presses the
-// system posts stay in the queue, in order; nothing that could close the window or start a modal
-// loop in the middle of a press, and never past their bound.
+// windows' painting, the user's typing (given to handleInput) and the presses
+// that come meanwhile, while there is room for them (the rest stay queued, in
+// order); nothing that could close the window or start a modal loop in the
+// middle of a press, and never past their bound.
 class PasteState {
  public:
   // Whether a press can be kept until the ones before it are done: not when kMostWaiting are
@@ -125,7 +128,9 @@ class PasteState {
   bool HandleClipboardMessage(HWND hwnd, UINT message, WPARAM wParam);
 
  private:
-  // A press's waits serve the user's input and the windows' painting.
+  // A press's waits serve the user's input, the windows' painting, and the
+  // presses that come meanwhile, made for the window in front when they come,
+  // while there is room for them.
   Serving WhileWaiting(InputHandler handleInput) const;
 
   static constexpr int kMostWaiting = 16;

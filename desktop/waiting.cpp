@@ -1,5 +1,7 @@
 #include "desktop/waiting.h"
 
+#include "desktop/controls.h"
+
 namespace vantrel {
 namespace {
 
@@ -20,6 +22,13 @@ bool Harmless(const MSG& msg) {
   }
 }
 
+// Takes the next press waiting, while there is room to keep it.
+bool TakePress(const Serving& serving, MSG* msg) {
+  return serving.pressesKept && *serving.pressesKept < serving.mostKept &&
+         (PeekMessageW(msg, nullptr, WM_HOTKEY, WM_HOTKEY, PM_REMOVE) ||
+          PeekMessageW(msg, nullptr, kFeedbackMessage, kFeedbackMessage, PM_REMOVE));
+}
+
 // The input message due next (keys before the mouse), left where it is.
 bool NextInput(MSG* msg) {
   return PeekMessageW(msg, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_NOREMOVE) ||
@@ -36,7 +45,9 @@ void ServeWaiting(Serving& serving, Tick until) {
   // ANSI code page, '?' for what it cannot hold.
   PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
   while (serving.input && TickNow() < until) {
-    if (!NextInput(&msg)) {
+    if (TakePress(serving, &msg)) {
+      DispatchMessageW(&msg);
+    } else if (!NextInput(&msg)) {
       break;
     } else if (!Harmless(msg)) {
       serving.input = nullptr;
@@ -54,6 +65,10 @@ void ServeWaiting(Serving& serving, Tick until) {
 void AwaitServing(const Serving& serving, DWORD milliseconds) {
   DWORD wakeFor = QS_SENDMESSAGE;
   if (serving.input) wakeFor |= QS_INPUT;
+  // A press that cannot be kept does not wake the wait: it stays queued.
+  if (serving.input && serving.pressesKept && *serving.pressesKept < serving.mostKept) {
+    wakeFor |= QS_HOTKEY;
+  }
   if (serving.paint) wakeFor |= QS_PAINT;
   // Not expected to fail; a short pause then keeps the caller from spinning.
   if (MsgWaitForMultipleObjects(0, nullptr, FALSE, milliseconds, wakeFor) == WAIT_FAILED) {

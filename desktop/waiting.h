@@ -12,8 +12,8 @@ namespace vantrel {
 
 using InputHandler = void (*)(const MSG& msg);
 
-// What a wait serves besides sent messages. Posted messages are never taken:
-// presses waiting behind the one that waits stay in their queue, in order.
+// What a wait serves besides sent messages. Other posted messages are never
+// taken: they stay in their queue, in order, for the message loop.
 struct Serving {
   // The user's typing and left clicks, handed to `input`; or, null, all of it
   // left queued. Input that would
@@ -22,6 +22,14 @@ struct Serving {
   // and with it all input after it, for the rest of the wait.
   InputHandler input = nullptr;
   bool paint = false;  // WM_PAINT of our windows
+  // Presses (WM_HOTKEY and the labels' notification, posted) are dispatched as
+  // they come, to be kept behind the press that waits, while fewer than
+  // mostKept are kept (*pressesKept): each is then made for the window in
+  // front at that moment, the nearest to its key going down that can be seen.
+  // The rest stay in the queue, in order. Taken with the input, and no longer
+  // once input that must wait is queued.
+  const int* pressesKept = nullptr;
+  int mostKept = 0;
 };
 
 // Serves what is waiting now; no more input or painting once `until` has come.

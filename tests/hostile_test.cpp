@@ -345,8 +345,8 @@ INSTANTIATE_TEST_SUITE_P(Hostile, InputInsideAWaitTest,
                                            InputCase{"AltF4", {VK_MENU, VK_F4}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// ---- The right window: a key pressed in another window while the press
-// before waits pastes there.
+// ---- The right window: a press goes to the window its key went down in, or
+// nowhere, even while the press before waits.
 
 TEST_F(HostileTest, APressGoesToTheWindowItsKeyWentDownIn) {
   const HWND mail = desk.otherProgramWindow("Mail");
@@ -357,17 +357,21 @@ TEST_F(HostileTest, APressGoesToTheWindowItsKeyWentDownIn) {
     desk.press(VK_F1);
     desk.press(VK_F2);
   });
+  // While F2 waits for F1's paste to be read: F3 in the editor, then the user
+  // switches to the mail window and presses F4 there.
+  desk.whileProgramWaits(5, [&] { desk.press(VK_F3); });
   desk.whileProgramWaits(10, [&] {
     desk.activate(mail);
-    desk.press(VK_F3);
+    desk.press(VK_F4);
     desk.otherProgramAt(1000, [&] { desk.close(Main()); });
   });
   EXPECT_EQ(Run(), 0);
-  // F2 went down in the editor, which is no longer in front when its turn
-  // comes: nothing pasted anywhere, heard. F3 went down in the mail window,
-  // while F2 waited: it pastes there.
-  EXPECT_EQ(desk.pastesOfOtherProgram(), (Pastes{TextOf(1), TextOf(3)}));
-  EXPECT_EQ(desk.beeps().size(), 1u);
+  // F2 and F3 went down in the editor, which is no longer in front when their
+  // turn comes: nothing pasted, in the editor or the mail, and each is heard.
+  // F4 went down in the mail window: it pastes there.
+  EXPECT_EQ(desk.pastesOfOtherProgram(), (Pastes{TextOf(1), TextOf(4)}));
+  EXPECT_EQ(desk.beeps(), (std::vector<UINT>{MB_ICONWARNING, MB_ICONWARNING}));
+  EXPECT_EQ(desk.clipboardText(), TextOf(4));
 }
 
 // ---- Nothing runs inside shutdown: the last paste stays on the clipboard.

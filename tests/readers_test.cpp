@@ -98,10 +98,10 @@ TEST_F(ReadersTest, AManagerThatReadsAfterThePressEndedIsStillWaitedFor) {
 }
 
 // The user presses F1-F3 in the editor and, while F2 waits for F1's paste to be
-// read, switches to another window: F2, taken in the editor, does not land in
-// the window that came to the front, and is heard. F3 waited in the queue and
-// is made where the user is when it is taken.
-TEST_F(ReadersTest, APressTakenBeforeTheUserSwitchesWindowsIsDroppedAndHeard) {
+// read, switches to another window: F2 and F3 were meant for the editor (F3 is
+// taken while F2 waits, with the editor in front), so neither lands in the
+// window that came to the front; each is heard.
+TEST_F(ReadersTest, PressesWaitingWhenTheUserSwitchesWindowsAreDroppedAndHeard) {
   HWND other = desk.otherProgramWindow("Mail");
   desk.otherProgramReadsAfter(60 * 60 * 1000);  // the editor never gets to its Ctrl+V
   desk.onIdle([&] {
@@ -111,9 +111,10 @@ TEST_F(ReadersTest, APressTakenBeforeTheUserSwitchesWindowsIsDroppedAndHeard) {
     desk.whileProgramWaits(100, [&] { desk.activate(other); });
   });
   ThenClose([&] {
-    EXPECT_EQ(CtrlVsSent(), 2);  // F1's, into the editor, and F3's, into the mail
-    EXPECT_EQ(desk.beeps(), (std::vector<UINT>{MB_ICONWARNING}));
-    EXPECT_EQ(desk.clipboardUnicodeText(), u"three");
+    EXPECT_EQ(CtrlVsSent(), 1);  // F1's, into the editor
+    EXPECT_EQ(desk.beeps(), (std::vector<UINT>{MB_ICONWARNING, MB_ICONWARNING}));
+    // The clipboard still holds what F1 put there.
+    EXPECT_EQ(desk.clipboardUnicodeText(), u"one");
   });
   EXPECT_EQ(Run(), 0);
 }
