@@ -163,6 +163,8 @@ void PasteAction(EventRecord& record) {
   // queued (a WM_CLOSE, a WM_QUIT, the user's input) has had its turn. Sent
   // presses beyond the room are refused; a press from the queue makes room by
   // running the oldest one first, so that every press the user makes pastes.
+  // It takes the room before the oldest runs: the waits of that press then
+  // find none left, and the presses behind it stay queued, in order.
   const bool now = !sent && paste.Idle();
   bool heard = false;
   Press next{};
@@ -171,8 +173,10 @@ void PasteAction(EventRecord& record) {
       if (heard) MessageBeep(MB_ICONWARNING);
       return;
     }
+    paste.Queue(made);
     HandlePress(form, next);
-    if (!(form = FindForm(kMainForm)) || form->paste.Closing()) return;
+    if ((form = FindForm(kMainForm)) && !form->paste.Closing()) KeepTimerRunning(form->paste, main);
+    return;
   }
   // The entry stays where it is (desktop/controls.h): `paste` is the form's.
   paste.Queue(made);

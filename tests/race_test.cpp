@@ -302,6 +302,30 @@ TEST_F(RaceTest, AFloodOfPressesInsideAWaitIsBounded) {
   EXPECT_EQ(Run(), 0);
 }
 
+// The user presses more keys while one press waits than a wait keeps: the
+// wait keeps sixteen and the rest stay queued. Each of those, taken in its
+// turn, makes room by running the oldest waiting; the wait of that one keeps
+// no more meanwhile. Every press pastes, in the order of its key.
+TEST_F(RaceTest, MorePressesThanAWaitKeepsAllPasteInOrder) {
+  constexpr int kPresses = 20;
+  const BYTE keys[] = {VK_F1, VK_F2, VK_F3};
+  const char* texts[] = {"one", "two", "three"};
+  std::vector<BYTE> burst;
+  Pastes want;
+  for (int i = 0; i < kPresses; ++i) {
+    burst.push_back(keys[i % 3]);
+    want.emplace_back(texts[i % 3]);
+  }
+  desk.otherProgramReadsAfter(100);
+  PressInOneBurst(burst);
+  desk.onIdle([&] { desk.advance(kReadPatienceMs); });
+  ThenClose([&] {
+    EXPECT_EQ(desk.pastesOfOtherProgram(), want);
+    EXPECT_TRUE(desk.beeps().empty());
+  });
+  EXPECT_EQ(Run(), 0);
+}
+
 // The press before was made weeks ago, with GetTickCount about to go round
 // then: the count of its end lies more than 2^31 ms back, or past the wrap.
 struct LongGapCase {
