@@ -122,14 +122,16 @@ void HandlePress(LoadedForm* form, const Press& press) {
   if ((form = FindForm(kMainForm))) form->paste.End();
 }
 
-// Runs the presses waiting for as long as nothing else is queued: a WM_CLOSE, a
-// WM_QUIT, the user's input and the presses behind in the queue go first, and
-// the main window's timer takes up what is left.
+// Runs the presses waiting: those a wait took from the queue at once, since
+// they came before whatever is queued now; those sent for as long as nothing
+// else is queued: a WM_CLOSE, a WM_QUIT, the user's input and the presses behind
+// in the queue go first, and the main window's timer takes up what is left.
 void RunWaitingPresses(HWND main) {
   MSG msg;
   Press next{};
   LoadedForm* form = nullptr;
-  while ((form = FindForm(kMainForm)) && !PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE) &&
+  while ((form = FindForm(kMainForm)) &&
+         (form->paste.NextWasQueued() || !PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE)) &&
          form->paste.TakeNext(&next)) {
     HandlePress(form, next);
   }
@@ -156,7 +158,7 @@ void PasteAction(EventRecord& record) {
   // by no GetMessage, and the time of the message that was is anybody's: that
   // press is made now.
   const bool sent = InSendMessage() != FALSE;
-  const Press made{slot, sent ? TickNow() : TickOfLastMessage(), GetForegroundWindow()};
+  const Press made{slot, sent ? TickNow() : TickOfLastMessage(), GetForegroundWindow(), sent};
   // Only a press from the message loop that finds none before it runs at
   // once: a sender does not wait for a press. The others wait, in order, for
   // the main window's timer, which takes one per tick once whatever else is
@@ -175,7 +177,7 @@ void PasteAction(EventRecord& record) {
     }
     paste.Queue(made);
     HandlePress(form, next);
-    if ((form = FindForm(kMainForm)) && !form->paste.Closing()) KeepTimerRunning(form->paste, main);
+    RunWaitingPresses(main);
     return;
   }
   // The entry stays where it is (desktop/controls.h): `paste` is the form's.

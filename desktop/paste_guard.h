@@ -49,6 +49,7 @@ struct Press {
   int key;
   Tick pressedAt;
   HWND pressedIn;
+  bool sent;  // by another program; else taken from the queue, where the user's come
 };
 
 // What the paste keeps from one press to the next, and the steps of a press
@@ -79,6 +80,9 @@ class PasteState {
   void Queue(const Press& press);
   // The press to handle next, unless one is in hand or none waits.
   bool TakeNext(Press* press);
+  // The press to handle next was taken from the queue: it came before whatever
+  // is queued now, and goes first.
+  bool NextWasQueued() const { return count_ && !waiting_[first_].sent; }
   // No press in hand and none waiting.
   bool Idle() const { return !handling_ && !count_; }
   // The owner's timer takes the presses waiting, one per tick, and gives the

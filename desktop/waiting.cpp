@@ -22,11 +22,15 @@ bool Harmless(const MSG& msg) {
   }
 }
 
-// Takes the next press waiting, while there is room to keep it.
+// Takes the press due next, while there is room to keep it and nothing else
+// posted is due before it: what was queued behind a press is handled after it.
 bool TakePress(const Serving& serving, MSG* msg) {
-  return serving.pressesKept && *serving.pressesKept < serving.mostKept &&
-         (PeekMessageW(msg, nullptr, WM_HOTKEY, WM_HOTKEY, PM_REMOVE) ||
-          PeekMessageW(msg, nullptr, kFeedbackMessage, kFeedbackMessage, PM_REMOVE));
+  if (!serving.pressesKept || *serving.pressesKept >= serving.mostKept ||
+      !PeekMessageW(msg, nullptr, 0, 0, PM_NOREMOVE) ||
+      (msg->message != WM_HOTKEY && msg->message != kFeedbackMessage)) {
+    return false;
+  }
+  return PeekMessageW(msg, nullptr, msg->message, msg->message, PM_REMOVE) != FALSE;
 }
 
 // The input message due next (keys before the mouse), left where it is.

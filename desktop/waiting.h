@@ -24,10 +24,11 @@ struct Serving {
   bool paint = false;  // WM_PAINT of our windows
   // Presses (WM_HOTKEY and the labels' notification, posted) are dispatched as
   // they come, to be kept behind the press that waits, while fewer than
-  // mostKept are kept (*pressesKept): each is then made for the window in
-  // front at that moment, the nearest to its key going down that can be seen.
-  // The rest stay in the queue, in order. Taken with the input, and no longer
-  // once input that must wait is queued.
+  // mostKept are kept (*pressesKept) and nothing else posted is due before
+  // them: each is then made for the window in front at that moment, the
+  // nearest to its key going down that can be seen. The rest stay in the
+  // queue, in order. Taken with the input, and no longer once input that must
+  // wait is queued.
   const int* pressesKept = nullptr;
   int mostKept = 0;
 };

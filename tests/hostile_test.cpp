@@ -374,6 +374,28 @@ TEST_F(HostileTest, APressGoesToTheWindowItsKeyWentDownIn) {
   EXPECT_EQ(desk.clipboardText(), TextOf(4));
 }
 
+// A wait takes the presses that come while it waits only as far as nothing
+// else posted is due before them: what another program posted behind them (a
+// WM_CLOSE here) is handled after they are done, as the queue has it.
+TEST_F(HostileTest, WhatIsPostedBehindPressesWaitsForThem) {
+  desk.otherProgramReadsAfter(100);
+  desk.onIdle([&] {
+    FillBoxes();
+    desk.activate(other_);
+    for (int key = 0; key < 3; ++key) {
+      desk.post(Child(kLabel1ChildId), kFeedbackMessage, static_cast<WPARAM>(SlotHotkey(key)), 0);
+    }
+    desk.post(Main(), WM_CLOSE, 0, 0);
+  });
+  EXPECT_EQ(Run(), 0);
+  // Three Ctrl+Vs; the last text stays on the clipboard, read or not.
+  EXPECT_EQ(std::count_if(desk.injected().begin(), desk.injected().end(),
+                          [](const sim::InjectedKey& k) { return k.vk == 'V' && k.flags == 0; }),
+            3);
+  EXPECT_EQ(desk.clipboardText(), TextOf(3));
+  EXPECT_TRUE(desk.beeps().empty());
+}
+
 // ---- Nothing runs inside shutdown: the last paste stays on the clipboard.
 
 TEST_F(HostileTest, APressSentWhileTheWindowHandsItsTextOverIsNotRun) {
