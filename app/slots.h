@@ -22,9 +22,11 @@
 //     key went down (desktop/ticks.h) and the window in front. Presses are
 //     handled one at a time, in the order they were made, one per message the
 //     message loop dispatches: a press that comes while another is handled (a
-//     wait takes it), or that another program sent, is handled later: the
-//     main window's timer takes it (MainWindowTimer), after whatever else is
-//     queued; more than sixteen waiting are refused with the warning sound. No
+//     wait takes it from the queue, with the window in front then) runs once
+//     that one is done, before what was queued behind it; one that another
+//     program sent is handled later: the main window's timer takes it
+//     (MainWindowTimer), after whatever else is queued; more than sixteen
+//     sent ones waiting are refused with the warning sound. No
 //     sender waits for a press, and a WM_CLOSE, a WM_QUIT and the user's input
 //     get their turn between two presses. HandlePress takes the steps of a press
 //     on the PasteState: Begin; while the application has not yet asked for
