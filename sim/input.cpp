@@ -32,7 +32,9 @@
 // - MsgWaitForMultipleObjects without handles returns WAIT_OBJECT_0 when key
 //   or mouse input asked for by the wake mask is waiting (here any in the
 //   queue; Windows counts only what came since the queue was last looked at),
-//   a WM_HOTKEY with QS_HOTKEY, or when the other program's request comes, else WAIT_TIMEOUT once
+//   a hotkey's WM_HOTKEY with QS_HOTKEY (as on Windows, only one that came
+//   since the queue was last looked at: one left queued does not wake it
+//   again), or when the other program's request comes, else WAIT_TIMEOUT once
 //   the time is up on the clock. Waiting on handles, or for ever, stops the test.
 //
 // Injected input, and Wine's interleaving switch
@@ -301,6 +303,7 @@ void keyEvent(BYTE vk, bool up, bool injected) {
       p.input = true;
       p.keys = keys;
       m.queue.push_back(p);
+      m.hotkeyCame = true;
       return;
     }
   }
@@ -561,12 +564,9 @@ DWORD WINAPI MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL 
       }
     }
   }
-  // So does a hotkey's WM_HOTKEY, when asked for.
-  if (wakeMask & QS_HOTKEY) {
-    for (const Posted& p : m.queue) {
-      if (p.msg.message == WM_HOTKEY) return WAIT_OBJECT_0;
-    }
-  }
+  // So does a hotkey's WM_HOTKEY that came since the queue was looked at, when
+  // asked for.
+  if ((wakeMask & QS_HOTKEY) && m.hotkeyCame) return WAIT_OBJECT_0;
   // A clipboard manager asks at once for what changed: its request is a message
   // sent to this thread too.
   if (m.managerRuns && m.managerDue) {

@@ -254,6 +254,7 @@ struct Machine {
   int quitCode = 0;
   std::vector<Timer> timers;
   DWORD lastMessageTime = 0;  // of the message GetMessageA or PeekMessageA took last
+  bool hotkeyCame = false;    // a hotkey's WM_HOTKEY, since the queue was last looked at
   char16_t lastPacket = 0;    // the character of the VK_PACKET key message taken last
   int sendsFromOthers = 0;    // messages another sender sent that are being handled
   // keyboard

@@ -160,6 +160,7 @@ Converted convertTaken(MSG* msg, std::size_t at, bool wide) {
 bool takeMessage(MSG* msg, HWND filter, UINT min, UINT max, bool remove, bool allowQuit,
                  bool wide) {
   Machine& m = *g;
+  m.hotkeyCame = false;  // looked at
   const bool threadOnly = filter == reinterpret_cast<HWND>(-1);
   auto wanted = [&](const Posted& p) {
     const MSG& q = p.msg;

@@ -142,6 +142,23 @@ TEST_F(Hotkeys, NoRepeatKeepsAHeldKeyFromFiringAgain) {
   EXPECT_EQ(ids, (std::vector<WPARAM>{1, 2, 2}));
 }
 
+// A wait for QS_HOTKEY ends for a hotkey that came since the queue was last
+// looked at; one left in the queue after a look does not end the next wait.
+TEST_F(Hotkeys, AWaitEndsForANewHotkeyNotForOneLeftQueued) {
+  HWND a = MakeTopLevel("A");
+  RegisterHotKey(a, 5, 0, VK_F5);
+  desk.press(VK_F5);
+  EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_HOTKEY), WAIT_OBJECT_0);
+  MSG msg;
+  ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE));
+  const DWORD before = GetTickCount();
+  EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_HOTKEY),
+            static_cast<DWORD>(WAIT_TIMEOUT));
+  EXPECT_EQ(GetTickCount() - before, 10u);
+  ASSERT_TRUE(PeekMessageA(&msg, nullptr, WM_HOTKEY, WM_HOTKEY, PM_REMOVE));
+  EXPECT_EQ(msg.wParam, 5u);
+}
+
 TEST_F(Hotkeys, AnotherProgramsHotkeySwallowsTheKey) {
   HWND a = MakeTopLevel("A");
   ShowWindow(a, SW_SHOW);
