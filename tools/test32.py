@@ -565,7 +565,9 @@ def main():
     if os.geteuid() != 0:
         raise Failure("making the guest needs root (debootstrap, chroot): run as root")
     os.makedirs(args.cache, exist_ok=True)
-    os.makedirs(args.out, exist_ok=True)
+    # Results of an earlier run would read as this one's.
+    shutil.rmtree(args.out, ignore_errors=True)
+    os.makedirs(args.out)
     share = os.path.join(args.out, "share")
     say("the guest is cached in %s (about 9 GB once made)" % args.cache)
     need_space(args.cache, NEED_GB_RUN, "a run")
