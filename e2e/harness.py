@@ -665,7 +665,16 @@ class WineDesktop:
         # With Wine's error messages on: they are shown only when it fails, and
         # then say why (a failure inside Wine exits with no word of its own).
         path = os.path.join(EXE_DIR, "inspect.exe")
-        result = run_captured(WINE_COMMAND + [path] + list(args),
+        args = list(args)
+        if SLOW != 1:
+            # The time inspect.exe gives a window to answer (5 s unless told)
+            # is that many times longer on a slower machine too.
+            if "--timeout" in args:
+                at = args.index("--timeout") + 1
+                args[at] = str(int(int(args[at]) * SLOW))
+            else:
+                args[:0] = ["--timeout", str(int(5000 * SLOW))]
+        result = run_captured(WINE_COMMAND + [path] + args,
                               dict(self.env, WINEDEBUG="err+all,fixme-all"), timeout * SLOW)
         if check and result.returncode != 0:
             raise AssertionError("inspect.exe %s: exit %d: %s" % (
