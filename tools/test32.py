@@ -51,11 +51,12 @@ SUITE = "bookworm"
 
 # What the guest holds beyond a minimal Debian. wine32:i386 is the 32-bit
 # loader and libraries; `locales` has the definitions the code page 936 test
-# builds its locale from.
+# builds its locale from, and fonts-wqy-zenhei the font its texts are drawn in.
 GUEST_PACKAGES = [
     "linux-image-amd64", "kmod", "procps", "psmisc", "util-linux",
     "wine", "wine64", "wine32:i386", "libwine:i386",
     "xvfb", "xdotool", "xclip", "x11-utils", "imagemagick", "python3", "locales",
+    "fontconfig", "fonts-wqy-zenhei",
 ]
 
 # Free space the first making needs (the folder, the image, apt's downloads).
