@@ -532,8 +532,9 @@ def boot(cache, disk, share, log_path, mode, tests, snapshot, args):
 # 1252 and 936, hostile messages, and presses in order at the emulator's pace.
 # Left to the real machine: test_soak (a thousand presses as fast as they
 # come), test_scale (four prefixes of their own), test_access.
-GUEST_TESTS = ["window", "paste", "text", "typing", "keyboard", "close", "own_texts", "hotkeys",
-               "hostile", "race"]
+# `text` goes last: its megabyte texts take a third of the run there.
+GUEST_TESTS = ["window", "paste", "typing", "keyboard", "close", "own_texts", "hotkeys", "hostile",
+               "race", "text"]
 
 
 def main():
