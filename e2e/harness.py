@@ -39,26 +39,49 @@ WINESERVER = "/usr/lib/wine/wineserver"
 # map the shared user data: c0000018", exit code 1): something else already
 # sits where Wine puts the page every process shares with the system.
 WINE_COMMAND = ["setarch", os.uname().machine, "--addr-no-randomize", WINE]
-# Wine's 32-bit loader, where it is installed (not on this machine; in the
-# guest of `make test32`). wine64 runs a 32-bit exe in another process, which
-# it only waits for: started with this loader itself, the exe runs in the
-# process started here, whose pid its X windows carry.
-WINE32 = "/usr/lib/wine/wine"
 
 
-def wine_command(exe):
-    """How to start that Windows program: through the 32-bit loader for a
-    32-bit exe where there is one, else through wine64."""
-    try:
-        with open(exe, "rb") as f:
-            head = f.read(4096)
-        pe = int.from_bytes(head[0x3C:0x40], "little")
-        machine = int.from_bytes(head[pe + 4:pe + 6], "little")
-    except (OSError, ValueError):
-        return WINE_COMMAND
-    if machine == 0x14C and os.path.exists(WINE32):  # IMAGE_FILE_MACHINE_I386
-        return WINE_COMMAND[:-1] + [WINE32]
-    return WINE_COMMAND
+class WineProcess(subprocess.Popen):
+    """A Windows program started through Wine. Its Linux process is the
+    program itself for a 64-bit exe; for a 32-bit one it only waits for the
+    program, which runs in another process (not its child), so the program's
+    X windows carry that process's pid. Each start is marked in the
+    environment the program inherits, which finds that process again."""
+
+    TAG = "VANTREL_E2E_START"
+    started = 0
+
+    def __init__(self, argv, env, exe, **kw):
+        WineProcess.started += 1
+        self.tag = "%d.%d" % (os.getpid(), WineProcess.started)
+        self.exe = os.path.basename(exe).lower().encode()
+        super().__init__(argv, env=dict(env or os.environ, **{self.TAG: self.tag}), **kw)
+
+    def pids(self):
+        """The Linux processes of the program: the one started, and any that
+        runs the exe and carries this start's mark."""
+        found = {self.pid}
+        mark = ("%s=%s" % (self.TAG, self.tag)).encode()
+        for pid in os.listdir("/proc"):
+            if not pid.isdigit() or int(pid) == self.pid:
+                continue
+            try:
+                with open("/proc/%s/cmdline" % pid, "rb") as f:
+                    if self.exe not in f.read().lower():
+                        continue
+                with open("/proc/%s/environ" % pid, "rb") as f:
+                    if mark not in f.read().split(b"\0"):
+                        continue
+            except OSError:
+                continue
+            found.add(int(pid))
+        return found
+
+    def kill(self):
+        for pid in self.pids() - {self.pid}:
+            with contextlib.suppress(OSError):
+                os.kill(pid, signal.SIGKILL)
+        super().kill()
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 # The build whose exes run: the win64 one, or another named by VANTREL_EXE_DIR
@@ -622,14 +645,14 @@ class WineDesktop:
         return os.path.join(self.work, "%d-%s" % (self.files, name))
 
     def start(self, exe, *args, log=None):
-        """Starts a Windows program of the win64 build; returns its Popen
-        (its pid is also the X windows' _NET_WM_PID)."""
+        """Starts a Windows program of the build (EXE_DIR); returns its
+        WineProcess."""
         out = open(log or os.devnull, "ab")
         try:
             path = os.path.join(EXE_DIR, exe)
-            proc = subprocess.Popen(wine_command(path) + [path] + list(args), env=self.env,
-                                    stdin=subprocess.DEVNULL, stdout=out, stderr=out,
-                                    preexec_fn=_die_with_parent)
+            proc = WineProcess(WINE_COMMAND + [path] + list(args), self.env, path,
+                               stdin=subprocess.DEVNULL, stdout=out, stderr=out,
+                               preexec_fn=_die_with_parent)
         finally:
             out.close()
         self.procs.append(proc)
@@ -642,7 +665,16 @@ class WineDesktop:
         # With Wine's error messages on: they are shown only when it fails, and
         # then say why (a failure inside Wine exits with no word of its own).
         path = os.path.join(EXE_DIR, "inspect.exe")
-        result = run_captured(wine_command(path) + [path] + list(args),
+        args = list(args)
+        if SLOW != 1:
+            # The time inspect.exe gives a window to answer (5 s unless told)
+            # is that many times longer on a slower machine too.
+            if "--timeout" in args:
+                at = args.index("--timeout") + 1
+                args[at] = str(int(int(args[at]) * SLOW))
+            else:
+                args[:0] = ["--timeout", str(int(5000 * SLOW))]
+        result = run_captured(WINE_COMMAND + [path] + args,
                               dict(self.env, WINEDEBUG="err+all,fixme-all"), timeout * SLOW)
         if check and result.returncode != 0:
             raise AssertionError("inspect.exe %s: exit %d: %s" % (
@@ -732,10 +764,13 @@ class WineDesktop:
     def x_window(self, title, proc=None, timeout=WAIT_TIMEOUT):
         """The X window of a Wine top-level window with that exact title."""
         argv = ["xdotool", "search", "--all", "--name", "^%s$" % title]
-        if proc is not None:
-            argv[2:2] = ["--pid", str(proc.pid)]
         def find():
             ids = self.x(*argv, check=False).split()
+            if proc is not None:
+                pids = proc.pids()
+                ids = [i for i in ids
+                       if self.x("xdotool", "getwindowpid", i, check=False).strip() in
+                       {str(p) for p in pids}]
             return int(ids[0]) if len(ids) == 1 else None
         return wait_until(find, "the X window %r" % title, timeout)
 

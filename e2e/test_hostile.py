@@ -32,11 +32,13 @@ CLIPBOARD_MARK = b"the clipboard as the user left it"
 KEYS = ["F%d" % n for n in range(1, 11)]
 F1_ID = "33001"  # the identifier Vantrel hands F1 when it holds every key
 FLOOD_MS = "3000"
-ANSWER_BOUND_MS = 100
+# The bounds below hold on a machine of full speed; on one that is SLOW times
+# slower (an emulator), every step of the program is too, and so are they.
+ANSWER_BOUND_MS = 100 * harness.SLOW
 # One press, each of its waits at its bound: the previous paste's read (500 ms),
 # the clipboard's retry (100 ms) and a clipboard manager's read (150 ms).
-ONE_PRESS_MS = 750
-END_BOUND_MS = 500
+ONE_PRESS_MS = 750 * harness.SLOW
+END_BOUND_MS = 500 * harness.SLOW
 
 
 class Hostile(harness.DesktopTest):

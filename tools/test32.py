@@ -51,11 +51,12 @@ SUITE = "bookworm"
 
 # What the guest holds beyond a minimal Debian. wine32:i386 is the 32-bit
 # loader and libraries; `locales` has the definitions the code page 936 test
-# builds its locale from.
+# builds its locale from, and fonts-wqy-zenhei the font its texts are drawn in.
 GUEST_PACKAGES = [
     "linux-image-amd64", "kmod", "procps", "psmisc", "util-linux",
     "wine", "wine64", "wine32:i386", "libwine:i386",
     "xvfb", "xdotool", "xclip", "x11-utils", "imagemagick", "python3", "locales",
+    "fontconfig", "fonts-wqy-zenhei",
 ]
 
 # Free space the first making needs (the folder, the image, apt's downloads).
@@ -531,8 +532,9 @@ def boot(cache, disk, share, log_path, mode, tests, snapshot, args):
 # 1252 and 936, hostile messages, and presses in order at the emulator's pace.
 # Left to the real machine: test_soak (a thousand presses as fast as they
 # come), test_scale (four prefixes of their own), test_access.
-GUEST_TESTS = ["window", "paste", "text", "typing", "keyboard", "close", "own_texts", "hotkeys",
-               "hostile", "race"]
+# `text` goes last: its megabyte texts take a third of the run there.
+GUEST_TESTS = ["window", "paste", "typing", "keyboard", "close", "own_texts", "hotkeys", "hostile",
+               "race", "text"]
 
 
 def main():
@@ -565,7 +567,9 @@ def main():
     if os.geteuid() != 0:
         raise Failure("making the guest needs root (debootstrap, chroot): run as root")
     os.makedirs(args.cache, exist_ok=True)
-    os.makedirs(args.out, exist_ok=True)
+    # Results of an earlier run would read as this one's.
+    shutil.rmtree(args.out, ignore_errors=True)
+    os.makedirs(args.out)
     share = os.path.join(args.out, "share")
     say("the guest is cached in %s (about 9 GB once made)" % args.cache)
     need_space(args.cache, NEED_GB_RUN, "a run")

@@ -43,10 +43,12 @@ def linux_processes(name):
 with harness.WineDesktop("loader") as desk:
     proc = desk.start_vantrel()
     desk.wait_window()
+    started = os.readlink("/proc/%d/exe" % proc.pid)
+    print("started: Linux process %d, %s (%s)" % (proc.pid, started, elf_class(started)))
     seen = linux_processes("vantrel.exe")
     for pid, exe, ntdll in seen:
         print("vantrel.exe: Linux process %d runs %s (%s)%s, Wine's ntdll from %s"
-              % (pid, exe, elf_class(exe), " (the one started, waiting)" if pid == proc.pid else "",
+              % (pid, exe, elf_class(exe), "" if pid in proc.pids() else " (not of this start)",
                  ", ".join(ntdll) or "-"))
     desk.inspect("close")
     desk.wait_exit(proc)
