@@ -259,9 +259,15 @@ def gbk_locale_dir():
     return LOCALE_DIR
 
 
-def read_receiver_log(path):
+def read_receiver_log(path, times=False):
     """The records of receiver.exe's log: ("paste", status, bytes), ("char",
-    code) and ("key", code, modifiers), in order."""
+    code) and ("key", code, modifiers), in order. With times, each as (ms,
+    record), ms the receiver's GetTickCount64(); a paste then also says how
+    long its V had waited in the input stream before the receiver took it
+    ("paste", status, bytes, ms waited), and what the receiver noted about a
+    paste that brought nothing comes before it: ("holder", pid, window class)
+    of whoever had the clipboard open, ("owner", pid, window class, formats)
+    of an empty one."""
     with open(path, "rb") as f:
         data = f.read()
     records, pos = [], 0
@@ -270,18 +276,30 @@ def read_receiver_log(path):
         if end < 0:
             break  # a record still being written
         fields = data[pos:end].split()
+        record = None
         if fields[0] == b"paste":
             n = int(fields[3])
             if len(data) < end + 1 + n + 1:
                 break
-            records.append(("paste", fields[2].decode(), data[end + 1:end + 1 + n]))
+            record = ("paste", fields[2].decode(), data[end + 1:end + 1 + n])
+            if times:
+                # The V's message time is the low 32 bits of the same clock.
+                waited = (int(fields[1]) - int(fields[4])) % (1 << 32) if len(fields) > 4 else 0
+                record += (waited,)
             pos = end + 1 + n + 1
         else:
             if fields[0] == b"char":
-                records.append(("char", int(fields[2])))
+                record = ("char", int(fields[2]))
             elif fields[0] == b"key":
-                records.append(("key", int(fields[2]), int(fields[3])))
+                record = ("key", int(fields[2]), int(fields[3]))
+            elif times and fields[0] == b"holder":
+                record = ("holder", int(fields[2]), fields[3].decode(errors="replace"))
+            elif times and fields[0] == b"owner":
+                record = ("owner", int(fields[2]), fields[3].decode(errors="replace"),
+                          int(fields[4]))
             pos = end + 1
+        if record:
+            records.append((int(fields[1]), record) if times else record)
     return records
 
 
@@ -302,6 +320,10 @@ class Receiver:
 
     def records(self):
         return read_receiver_log(self.log)
+
+    def timeline(self):
+        """The records with the receiver's clock (read_receiver_log's times)."""
+        return read_receiver_log(self.log, times=True)
 
     def pastes(self):
         return [r for r in self.records() if r[0] == "paste"]
