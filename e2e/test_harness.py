@@ -78,7 +78,8 @@ class RaceOutcome(unittest.TestCase):
 
     def test_a_press_without_its_ctrl_v_is_lost_whatever_came_late(self):
         outcome = self.outcome([("F1", 0), ("F3", 900), ("F4", 0), ("F5", 0)])
-        self.assertEqual(outcome.faults, ["4 pastes for 5 presses"])
+        self.assertEqual(outcome.faults, ["4 pastes for 5 presses",
+                                          "press 2 (F2): no paste lines up with it"])
         self.assertEqual(outcome.lost_on_time(), outcome.lost)
 
     def test_a_wrong_text_that_came_in_time_is_wrong_at_any_pace(self):

@@ -269,8 +269,10 @@ class Outcome:
         late, shifted, faults = [], [], []
         if len(self.pastes) != len(want):
             # Some press made no Ctrl+V, or some Ctrl+V came from nowhere: the
-            # pastes cannot be matched to presses one for one.
-            return late, shifted, ["%d pastes for %d presses" % (len(self.pastes), len(want))]
+            # pastes cannot be matched to presses one for one. Lined up, they
+            # still show where.
+            return late, shifted, ["%d pastes for %d presses" % (len(self.pastes), len(want))
+                                   ] + self._lined_up(want)
         excused = False
         for j, paste in enumerate(self.pastes):
             if paste.status == "ok" and paste.text == want[j]:
@@ -288,6 +290,24 @@ class Outcome:
                 excused = False
                 faults.append("press %d (%s): %s" % (j + 1, self.order[j], paste))
         return late, shifted, faults
+
+    def _lined_up(self, want):
+        """A line for each press that no paste of its text lines up with, saying
+        what the receiver took in its place, if anything."""
+        got = [p.text if p.status == "ok" else None for p in self.pastes]
+        matcher = difflib.SequenceMatcher(None, want, got, autojunk=False)
+        lines = []
+        for op, i1, i2, j1, j2 in matcher.get_opcodes():
+            if op in ("equal", "insert"):
+                continue
+            for n, i in enumerate(range(i1, i2)):
+                where = "press %d (%s)" % (i + 1, self.order[i])
+                if j1 + n < j2:
+                    lines.append("%s, lined up with paste %d: %s" % (where, j1 + n + 1,
+                                                                     self.pastes[j1 + n]))
+                else:
+                    lines.append("%s: no paste lines up with it" % where)
+        return lines
 
     def _wrong_not_late(self):
         """A line for each paste of another press's text that is neither late
@@ -438,7 +458,8 @@ class Race(harness.DesktopTest):
         keys = ["F1", "F2", "F3", "F4", "F5", "F6", "F7"]
         self.desk.key(keys[0])
         race.barrier()
-        for previous, key in zip(keys, keys[1:]):
+        previous = keys[0]  # whose text is on the clipboard
+        for key in keys[1:]:
             with self.subTest(key=key):
                 records = len(race.receiver.records())
                 ready = self.desk.path("reader.ready")
@@ -450,19 +471,32 @@ class Race(harness.DesktopTest):
                 self.assertEqual(self.desk.wait_exit(reader), 0)
                 race.barrier()
                 pastes = [r[1:] for r in race.receiver.records()[records:] if r[0] == "paste"]
-                got = _read(ready).split(b"got ")[-1].strip()
+                said = dict(line.split(b" ", 1) for line in _read(ready).splitlines())
+                got, held = said[b"got"].strip(), int(said[b"held"])
+                print("%s: the reader held the clipboard %d ms" % (key, held))
                 self.assertEqual(bytes.fromhex(got.decode()) if got != b"none" else None,
                                  TOKENS[previous], "the reader got the previous text")
-                self.assertEqual(pastes, [("ok", TOKENS[key].decode().encode("utf-16-le"))],
-                                 "the press pasted its own text")
+                own = [("ok", TOKENS[key].decode().encode("utf-16-le"))]
+                if held < OPEN_PATIENCE_MS:
+                    self.assertEqual(pastes, own, "the press pasted its own text")
+                else:
+                    # Slowed down, the reader kept the clipboard longer than a
+                    # press waits for it: the press may have given up (heard,
+                    # with nothing pasted, the clipboard left as it was), but
+                    # it pastes no other text.
+                    self.assertIn(pastes, ([], own), "the press pasted its own text or none")
+                if pastes:
+                    previous = key
         self.assertIsNone(race.proc.poll(), "Vantrel keeps running")
         self.desk.inspect("close")
         self.assertEqual(self.desk.wait_exit(race.proc), 0)
 
 
 # How long the reader holds the clipboard before it asks: the next key goes down
-# meanwhile, and its press waits for the clipboard up to a tenth of a second.
+# meanwhile, and its press waits for the clipboard up to a tenth of a second
+# (kOpenPatienceMs, desktop/clipboard.h).
 READER_ASKS_AFTER_MS = 60
+OPEN_PATIENCE_MS = 100
 
 
 def _read(path):
