@@ -588,9 +588,14 @@ class WineDesktop:
 
     def _start_xvfb(self):
         read_fd, write_fd = os.pipe()
+        # Without auto-repeat (-r): a key xdotool presses stays one press. On a
+        # busy machine xdotool can be held up between a key's down and its up
+        # for longer than the repeat delay (660 ms), and the X server then
+        # repeats the key, each repeat a hotkey press of its own: 1-8 more
+        # pastes in 150 presses beside `stress-ng --cpu 2` at load 11.
         self.xvfb = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "%dx%dx24" % self.size,
-             "-nolisten", "tcp", "-noreset"],
+             "-nolisten", "tcp", "-noreset", "-r"],
             pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
             preexec_fn=_die_with_parent)
         os.close(write_fd)
