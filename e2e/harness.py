@@ -335,10 +335,11 @@ class Receiver:
         return pastes[count - 1][1:]
 
 
-def read_watcher_log(path):
+def read_watcher_log(path, times=False):
     """The records of clipwatcher.exe's log, in order: ("read", status, text)
     with status "ok" (text the str it read), "none" or "busy" (text None), and
-    ("skip", why) with why "exclude", "history" or "cloud"."""
+    ("skip", why) with why "exclude", "history" or "cloud"; with times, each as
+    (ms, record), ms when it began with that content (GetTickCount64())."""
     with open(path, "rb") as f:
         data = f.read()
     records = []
@@ -350,9 +351,12 @@ def read_watcher_log(path):
             if status == "ok":
                 text = bytes.fromhex(fields[5].decode() if len(fields) > 5 else "").decode(
                     "utf-16-le", errors="surrogatepass")
-            records.append(("read", status, text))
+            record = ("read", status, text)
         elif fields[0] == b"skip":
-            records.append(("skip", fields[3].decode()))
+            record = ("skip", fields[3].decode())
+        else:
+            continue
+        records.append((int(fields[1]), record) if times else record)
     return records
 
 
@@ -367,8 +371,8 @@ class ClipWatcher:
         self.proc = desk.start("clipwatcher.exe", winpath(self.log), mode)
         desk.wait_file(self.log, b"ready")
 
-    def records(self):
-        return read_watcher_log(self.log)
+    def records(self, times=False):
+        return read_watcher_log(self.log, times)
 
     def stop(self):
         if self.proc.poll() is None:

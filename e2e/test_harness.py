@@ -89,6 +89,22 @@ class RaceOutcome(unittest.TestCase):
         late = self.outcome([("F1", 0), ("F3", 0), ("F5", 900), ("F5", 0)])
         self.assertEqual(late.wrong_faults, [])
 
+    def test_a_manager_that_held_the_clipboard_past_vantrels_wait(self):
+        tokens = test_race.TOKENS
+        timeline = [(1000, ("paste", "ok", tokens["F1"], 0)),
+                    (1100, ("holder", 7, "VantrelTestClipWatcher")),
+                    (1100, ("paste", "busy", b"", 0))] + [
+                        (1200 + n, ("paste", "ok", tokens[key], 0))
+                        for n, key in enumerate(self.ORDER[2:])]
+        outcome = test_race.Outcome(self.ORDER, timeline, unicode=False)
+        self.assertEqual(outcome.lost_on_time(), 1)
+        for reader, began, held in [("VantrelTestClipWatcher", [900], [1]),  # 200 ms before
+                                    ("VantrelTestClipWatcher", [900, 1000], []),  # 100 ms
+                                    ("VantrelTestClipWatcher", [1150], []),  # after it
+                                    ("SomeOtherReader", [900], [])]:
+            with self.subTest(reader=reader, began=began):
+                self.assertEqual(outcome.held_past_patience(reader, began, 150), held)
+
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)

@@ -102,6 +102,7 @@ class OtherReader:
         self.missed = 0
         self.skipped = 0
         self.unanswered = 0
+        self.began = []  # when it began each read (ms, the receiver's clock)
 
     def tokens(self):
         """How many of its reads brought a box's text."""
@@ -129,7 +130,9 @@ def other_reader(desk, kind):
             yield seen
         finally:
             watcher.stop()
-            for record in watcher.records():
+            for ms, record in watcher.records(times=True):
+                if record[0] == "read":
+                    seen.began.append(ms)
                 if record[0] == "skip":
                     seen.skipped += 1
                 elif record[1] == "ok":
@@ -198,8 +201,11 @@ class RaceDesk:
 
 
 # How long Vantrel waits at most for the application to ask for a paste's text
-# before the next press replaces it (kReadPatienceMs, desktop/paste_guard.h).
+# before the next press replaces it (kReadPatienceMs, desktop/paste_guard.h),
+# and for another reader that asks for every paste to be done with the clipboard
+# before the Ctrl+V (kReaderPatienceMs).
 READ_PATIENCE_MS = 500
+READER_PATIENCE_MS = 150
 
 
 class Paste:
@@ -208,8 +214,9 @@ class Paste:
     how long the V had waited in its input stream, and who held the clipboard
     or owned an empty one."""
 
-    def __init__(self, ms, status, text, waited, note):
+    def __init__(self, ms, status, text, waited, note, holder=None):
         self.ms, self.status, self.text, self.waited, self.note = ms, status, text, waited, note
+        self.holder = holder  # the window class of whoever held the clipboard
 
     def late(self):
         """The receiver took the Ctrl+V only once Vantrel had stopped waiting
@@ -244,17 +251,18 @@ class Outcome:
     def __init__(self, order, timeline, unicode):
         self.order = order
         self.pastes = []
-        note = None
-        for _, record in timeline:
+        note = holder = None
+        for ms, record in timeline:
             if record[0] in ("holder", "owner"):
                 note = "%s process %d, window class %s" % (
                     "held by" if record[0] == "holder" else "owned by", record[1], record[2])
+                holder = record[2] if record[0] == "holder" else None
             elif record[0] == "paste":
                 _, status, text, waited = record
                 if unicode:  # the tokens are ASCII
                     text = text.decode("utf-16-le", errors="replace").encode()
-                self.pastes.append(Paste(_, status, text, waited, note))
-                note = None
+                self.pastes.append(Paste(ms, status, text, waited, note, holder))
+                note = holder = None
         self.swallowed = ["F%d" % (r[1] - VK_F1 + 1) for _, r in timeline
                           if r[0] == "key" and VK_F1 <= r[1] <= VK_F10 and r[2] & 1]
         self.lost, self.wrong, self.extra = score(order, [(p.status, p.text) for p in self.pastes])
@@ -267,6 +275,7 @@ class Outcome:
         otherwise."""
         want = [TOKENS[k] for k in self.order]
         late, shifted, faults = [], [], []
+        self.fault_at = []  # the pastes of those lines, with one paste a press
         if len(self.pastes) != len(want):
             # Some press made no Ctrl+V, or some Ctrl+V came from nowhere: the
             # pastes cannot be matched to presses one for one. Lined up, they
@@ -289,7 +298,25 @@ class Outcome:
             else:
                 excused = False
                 faults.append("press %d (%s): %s" % (j + 1, self.order[j], paste))
+                self.fault_at.append(j)
         return late, shifted, faults
+
+    def held_past_patience(self, reader_class, began, patience_ms):
+        """The pastes among the faults that found the clipboard held by the
+        other reader (its window class) though their Ctrl+V went out
+        patience_ms or more after that reader began the read it was in (its
+        start times in began). Vantrel's wait for such a reader to be done
+        begins before the reader can begin, and lasts patience_ms at most: a
+        reader kept that long holds the clipboard past it."""
+        held = []
+        for j in self.fault_at:
+            paste = self.pastes[j]
+            if paste.status != "busy" or paste.holder != reader_class:
+                continue
+            before = [ms for ms in began if ms <= paste.ms]
+            if before and paste.ms - paste.waited - before[-1] >= patience_ms:
+                held.append(j)
+        return held
 
     def _lined_up(self, want):
         """A line for each press that no paste of its text lines up with, saying
@@ -438,9 +465,17 @@ class Race(harness.DesktopTest):
         self.assertEqual(outcome.wrong_faults, [],
                          "no paste of another box, none twice, but where the receiver took "
                          "the Ctrl+V too late")
-        self.assertLessEqual(outcome.lost_on_time(), 1,
-                             "at most one press lost whose Ctrl+V the receiver took in time:\n%s"
-                             % "\n".join(outcome.lines()))
+        # A manager slowed down while it holds the clipboard keeps it past
+        # Vantrel's wait for it, and the receiver's one try meets it.
+        held = outcome.held_past_patience("VantrelTestClipWatcher", reader.began,
+                                          READER_PATIENCE_MS)
+        for j in held:
+            print("    press %d: the manager had begun its read %d ms or more before the Ctrl+V"
+                  % (j + 1, READER_PATIENCE_MS))
+        self.assertLessEqual(outcome.lost_on_time() - len(held), 1,
+                             "at most one press lost whose Ctrl+V the receiver took in time, "
+                             "but where the manager held the clipboard past Vantrel's wait "
+                             "for it:\n%s" % "\n".join(outcome.lines()))
         self.assertIsNone(race.proc.poll(), "Vantrel keeps running")
         self.desk.inspect("close")
         self.assertEqual(self.desk.wait_exit(race.proc), 0)

@@ -83,7 +83,8 @@ void LogPaste(HWND hwnd) {
   } else {
     size_t size = GlobalSize(data);
     size_t n = TextBytes(text, size);
-    std::fprintf(g_log, "paste %llu ok %llu %lu\n", now, static_cast<unsigned long long>(n), queued);
+    std::fprintf(g_log, "paste %llu ok %llu %lu\n", now, static_cast<unsigned long long>(n),
+                 queued);
     std::fwrite(text, 1, n, g_log);
     std::fputc('\n', g_log);
     GlobalUnlock(data);
