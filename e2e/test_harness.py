@@ -56,6 +56,10 @@ class RaceOutcome(unittest.TestCase):
                                                   ("F5", 0)], [], [], [2]),
         ("one on time after the catch-up with a later text: Vantrel's",
          [("F1", 0), ("F3", 800), ("F3", 0), ("F5", 0), ("F5", 0)], [1], [], [3]),
+        ("two seconds late: Vantrel had gone on three presses",
+         [("F5", 2100), ("F2", 0), ("F3", 0), ("F4", 0), ("F5", 0)], [0], [], []),
+        ("half a second late: not three presses on",
+         [("F1", 0), ("F5", 600), ("F3", 0), ("F4", 0), ("F5", 0)], [], [], [1]),
     ]
 
     def outcome(self, pastes):

@@ -282,14 +282,18 @@ class Outcome:
             # still show where.
             return late, shifted, ["%d pastes for %d presses" % (len(self.pastes), len(want))
                                    ] + self._lined_up(want)
-        excused = False
+        excused, ahead = False, 0
         for j, paste in enumerate(self.pastes):
             if paste.status == "ok" and paste.text == want[j]:
                 excused = False
                 continue
-            # What a Ctrl+V taken too late finds: a later press's text, or the
-            # clipboard being written, or emptied for it.
-            later = paste.status != "ok" or paste.text in want[j + 1:j + 3]
+            # What a Ctrl+V taken too late finds: the text of a press after
+            # it, one more for every half second it waited (Vantrel waits that
+            # long for each paste's read), or the clipboard being written, or
+            # emptied for it.
+            if paste.late():
+                ahead = 1 + paste.waited // READ_PATIENCE_MS
+            later = paste.status != "ok" or paste.text in want[j + 1:j + 1 + max(ahead, 2)]
             if paste.late() and later:
                 late.append(j)
                 excused = True
