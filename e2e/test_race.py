@@ -77,14 +77,15 @@ def press_order(count, seed):
     return order
 
 
-def score(order, pastes):
+def score(order, pastes, texts=TOKENS):
     """(lost, wrong, extra) of the presses in order against the receiver's
     pastes, lined up in order: a press is lost when no paste of its own text
     lines up with it (nothing was pasted, the clipboard was busy, or another
     text came instead); a paste is wrong when it brought a text but not the
     one of the press it lines up with (a later press's text pasted twice
-    counts here); extra are the pastes beyond the number of presses."""
-    want = [TOKENS[k] for k in order]
+    counts here); extra are the pastes beyond the number of presses. texts:
+    each key's text."""
+    want = [texts[k] for k in order]
     got = [text if status == "ok" else None for status, text in pastes]
     matcher = difflib.SequenceMatcher(None, want, got, autojunk=False)
     right = sum(block.size for block in matcher.get_matching_blocks())
@@ -224,8 +225,10 @@ class Paste:
         return self.waited >= READ_PATIENCE_MS
 
     def __str__(self):
+        shown = "%r" % self.text if len(self.text) <= 24 else "%r... (%d bytes)" % (
+            self.text[:24], len(self.text))
         what = ("found the clipboard busy" if self.status == "busy" else "found no text"
-                if self.status == "none" else "brought %r" % self.text)
+                if self.status == "none" else "brought " + shown)
         return "its Ctrl+V %s, taken %d ms after it was sent%s" % (
             what, self.waited, "; " + self.note if self.note else "")
 
@@ -248,8 +251,10 @@ class Outcome:
     those right after them that brought a later press's text or nothing.
     Every other press must paste its own text."""
 
-    def __init__(self, order, timeline, unicode):
+    def __init__(self, order, timeline, unicode, texts=TOKENS):
+        """texts: each key's text, as the receiver logs it (the tokens)."""
         self.order = order
+        self.texts = texts
         self.pastes = []
         note = holder = None
         for ms, record in timeline:
@@ -265,7 +270,8 @@ class Outcome:
                 note = holder = None
         self.swallowed = ["F%d" % (r[1] - VK_F1 + 1) for _, r in timeline
                           if r[0] == "key" and VK_F1 <= r[1] <= VK_F10 and r[2] & 1]
-        self.lost, self.wrong, self.extra = score(order, [(p.status, p.text) for p in self.pastes])
+        self.lost, self.wrong, self.extra = score(order, [(p.status, p.text) for p in self.pastes],
+                                                  texts)
         self.late, self.shifted, self.faults = self._attribute()
         self.wrong_faults = self._wrong_not_late()
 
@@ -273,7 +279,7 @@ class Outcome:
         """(late, shifted, faults): the indices of the pastes late and shifted
         (see the class), and a line for each press or paste that went wrong
         otherwise."""
-        want = [TOKENS[k] for k in self.order]
+        want = [self.texts[k] for k in self.order]
         late, shifted, faults = [], [], []
         self.fault_at = []  # the pastes of those lines, with one paste a press
         if len(self.pastes) != len(want):
@@ -345,7 +351,7 @@ class Outcome:
         nor right after one, and for each paste beyond the presses. With one
         paste a press they are matched one for one; else lined up as score()
         does, so that presses lost before them do not count."""
-        want = [TOKENS[k] for k in self.order]
+        want = [self.texts[k] for k in self.order]
         if len(self.pastes) == len(want):
             # One paste a press: _attribute() has said which are late.
             return ["press %d (%s): %s" % (j + 1, self.order[j], paste)
