@@ -282,9 +282,15 @@ def gbk_locale_dir():
     return LOCALE_DIR
 
 
-def read_receiver_log(path):
+def read_receiver_log(path, times=False):
     """The records of receiver.exe's log: ("paste", status, bytes), ("char",
-    code) and ("key", code, modifiers), in order."""
+    code) and ("key", code, modifiers), in order. With times, each as (ms,
+    record), ms the receiver's GetTickCount64(); a paste then also says how
+    long its V had waited in the input stream before the receiver took it
+    ("paste", status, bytes, ms waited), and what the receiver noted about a
+    paste that brought nothing comes before it: ("holder", pid, window class)
+    of whoever had the clipboard open, ("owner", pid, window class, formats)
+    of an empty one."""
     with open(path, "rb") as f:
         data = f.read()
     records, pos = [], 0
@@ -293,18 +299,30 @@ def read_receiver_log(path):
         if end < 0:
             break  # a record still being written
         fields = data[pos:end].split()
+        record = None
         if fields[0] == b"paste":
             n = int(fields[3])
             if len(data) < end + 1 + n + 1:
                 break
-            records.append(("paste", fields[2].decode(), data[end + 1:end + 1 + n]))
+            record = ("paste", fields[2].decode(), data[end + 1:end + 1 + n])
+            if times:
+                # The V's message time is the low 32 bits of the same clock.
+                waited = (int(fields[1]) - int(fields[4])) % (1 << 32) if len(fields) > 4 else 0
+                record += (waited,)
             pos = end + 1 + n + 1
         else:
             if fields[0] == b"char":
-                records.append(("char", int(fields[2])))
+                record = ("char", int(fields[2]))
             elif fields[0] == b"key":
-                records.append(("key", int(fields[2]), int(fields[3])))
+                record = ("key", int(fields[2]), int(fields[3]))
+            elif times and fields[0] == b"holder":
+                record = ("holder", int(fields[2]), fields[3].decode(errors="replace"))
+            elif times and fields[0] == b"owner":
+                record = ("owner", int(fields[2]), fields[3].decode(errors="replace"),
+                          int(fields[4]))
             pos = end + 1
+        if record:
+            records.append((int(fields[1]), record) if times else record)
     return records
 
 
@@ -326,6 +344,10 @@ class Receiver:
     def records(self):
         return read_receiver_log(self.log)
 
+    def timeline(self):
+        """The records with the receiver's clock (read_receiver_log's times)."""
+        return read_receiver_log(self.log, times=True)
+
     def pastes(self):
         return [r for r in self.records() if r[0] == "paste"]
 
@@ -336,10 +358,11 @@ class Receiver:
         return pastes[count - 1][1:]
 
 
-def read_watcher_log(path):
+def read_watcher_log(path, times=False):
     """The records of clipwatcher.exe's log, in order: ("read", status, text)
     with status "ok" (text the str it read), "none" or "busy" (text None), and
-    ("skip", why) with why "exclude", "history" or "cloud"."""
+    ("skip", why) with why "exclude", "history" or "cloud"; with times, each as
+    (ms, record), ms when it began with that content (GetTickCount64())."""
     with open(path, "rb") as f:
         data = f.read()
     records = []
@@ -351,9 +374,12 @@ def read_watcher_log(path):
             if status == "ok":
                 text = bytes.fromhex(fields[5].decode() if len(fields) > 5 else "").decode(
                     "utf-16-le", errors="surrogatepass")
-            records.append(("read", status, text))
+            record = ("read", status, text)
         elif fields[0] == b"skip":
-            records.append(("skip", fields[3].decode()))
+            record = ("skip", fields[3].decode())
+        else:
+            continue
+        records.append((int(fields[1]), record) if times else record)
     return records
 
 
@@ -368,8 +394,8 @@ class ClipWatcher:
         self.proc = desk.start("clipwatcher.exe", winpath(self.log), mode)
         desk.wait_file(self.log, b"ready")
 
-    def records(self):
-        return read_watcher_log(self.log)
+    def records(self, times=False):
+        return read_watcher_log(self.log, times)
 
     def stop(self):
         if self.proc.poll() is None:
@@ -589,9 +615,14 @@ class WineDesktop:
 
     def _start_xvfb(self):
         read_fd, write_fd = os.pipe()
+        # Without auto-repeat (-r): a key xdotool presses stays one press. On a
+        # busy machine xdotool can be held up between a key's down and its up
+        # for longer than the repeat delay (660 ms), and the X server then
+        # repeats the key, each repeat a hotkey press of its own: 1-8 more
+        # pastes in 150 presses beside `stress-ng --cpu 2` at load 11.
         self.xvfb = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "%dx%dx24" % self.size,
-             "-nolisten", "tcp", "-noreset"],
+             "-nolisten", "tcp", "-noreset", "-r"],
             pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
             preexec_fn=_die_with_parent)
         os.close(write_fd)

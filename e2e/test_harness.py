@@ -1,13 +1,16 @@
 #!/usr/bin/env python3
 """The harness's capture of a program's output ends when the program ends,
 even when the program leaves a process behind that holds its output (as a
-Wine program that starts explorer.exe or the wineserver does)."""
+Wine program that starts explorer.exe or the wineserver does). And the race
+test tells a press Vantrel lost from one whose Ctrl+V the application took
+only after Vantrel had stopped waiting for it."""
 
 import os
 import signal
 import unittest
 
 import harness
+import test_race
 
 
 class Capture(unittest.TestCase):
@@ -27,6 +30,84 @@ class Capture(unittest.TestCase):
     def test_the_program_is_stopped_at_the_timeout(self):
         with self.assertRaises(harness.subprocess.TimeoutExpired):
             harness.run_captured(["sleep", "60"], dict(os.environ), timeout=1)
+
+
+class RaceOutcome(unittest.TestCase):
+    # Presses F1 F2 F3 F4 F5; each case gives what the receiver took for each
+    # Ctrl+V (a key's text, "busy" or "none") and how long the V had waited.
+    ORDER = ["F1", "F2", "F3", "F4", "F5"]
+    CASES = [
+        # (what happened, pastes as (found, waited ms), late, shifted, faults)
+        ("every press on time", [("F1", 0), ("F2", 1), ("F3", 0), ("F4", 2), ("F5", 0)],
+         [], [], []),
+        ("a late Ctrl+V finds the next text", [("F1", 0), ("F3", 700), ("F3", 20), ("F4", 0),
+                                               ("F5", 0)], [1], [], []),
+        ("a late Ctrl+V finds the clipboard being written",
+         [("F1", 0), ("busy", 900), ("F3", 2), ("F4", 0), ("F5", 0)], [1], [], []),
+        ("the next ones find later texts until the receiver catches up",
+         [("F1", 0), ("F3", 800), ("F4", 60), ("F5", 40), ("F5", 1)], [1], [2, 3], []),
+        ("late, but its own text", [("F1", 900), ("F2", 0), ("F3", 0), ("F4", 0), ("F5", 0)],
+         [], [], []),
+        ("on time with the next text: Vantrel's", [("F1", 0), ("F3", 10), ("F3", 0), ("F4", 0),
+                                                   ("F5", 0)], [], [], [1]),
+        ("on time and busy: Vantrel's", [("F1", 0), ("busy", 3), ("F3", 0), ("F4", 0),
+                                         ("F5", 0)], [], [], [1]),
+        ("late with an earlier text: Vantrel's", [("F1", 0), ("F2", 0), ("F1", 900), ("F4", 0),
+                                                  ("F5", 0)], [], [], [2]),
+        ("one on time after the catch-up with a later text: Vantrel's",
+         [("F1", 0), ("F3", 800), ("F3", 0), ("F5", 0), ("F5", 0)], [1], [], [3]),
+        ("two seconds late: Vantrel had gone on three presses",
+         [("F5", 2100), ("F2", 0), ("F3", 0), ("F4", 0), ("F5", 0)], [0], [], []),
+        ("half a second late: not three presses on",
+         [("F1", 0), ("F5", 600), ("F3", 0), ("F4", 0), ("F5", 0)], [], [], [1]),
+    ]
+
+    def outcome(self, pastes):
+        timeline = []
+        for n, (found, waited) in enumerate(pastes):
+            status, text = (found, b"") if found in ("busy", "none") else (
+                "ok", test_race.TOKENS[found])
+            timeline.append((1000 + n, ("paste", status, text, waited)))
+        return test_race.Outcome(self.ORDER, timeline, unicode=False)
+
+    def test_what_is_late_and_what_is_lost(self):
+        for what, pastes, late, shifted, faults in self.CASES:
+            with self.subTest(what):
+                outcome = self.outcome(pastes)
+                self.assertEqual((outcome.late, outcome.shifted), (late, shifted))
+                self.assertEqual(len(outcome.faults), len(faults), outcome.faults)
+                for line, j in zip(outcome.faults, faults):
+                    self.assertTrue(line.startswith("press %d " % (j + 1)), line)
+                self.assertEqual(outcome.lost_on_time(), len(faults))
+
+    def test_a_press_without_its_ctrl_v_is_lost_whatever_came_late(self):
+        outcome = self.outcome([("F1", 0), ("F3", 900), ("F4", 0), ("F5", 0)])
+        self.assertEqual(outcome.faults, ["4 pastes for 5 presses",
+                                          "press 2 (F2): no paste lines up with it"])
+        self.assertEqual(outcome.lost_on_time(), outcome.lost)
+
+    def test_a_wrong_text_that_came_in_time_is_wrong_at_any_pace(self):
+        # Presses lost before it (at machine pace) do not excuse it.
+        outcome = self.outcome([("F1", 0), ("F3", 0), ("F2", 5), ("F5", 0)])
+        self.assertEqual(len(outcome.wrong_faults), 1, outcome.wrong_faults)
+        late = self.outcome([("F1", 0), ("F3", 0), ("F5", 900), ("F5", 0)])
+        self.assertEqual(late.wrong_faults, [])
+
+    def test_a_manager_that_held_the_clipboard_past_vantrels_wait(self):
+        tokens = test_race.TOKENS
+        timeline = [(1000, ("paste", "ok", tokens["F1"], 0)),
+                    (1100, ("holder", 7, "VantrelTestClipWatcher")),
+                    (1100, ("paste", "busy", b"", 0))] + [
+                        (1200 + n, ("paste", "ok", tokens[key], 0))
+                        for n, key in enumerate(self.ORDER[2:])]
+        outcome = test_race.Outcome(self.ORDER, timeline, unicode=False)
+        self.assertEqual(outcome.lost_on_time(), 1)
+        for reader, began, held in [("VantrelTestClipWatcher", [900], [1]),  # 200 ms before
+                                    ("VantrelTestClipWatcher", [900, 1000], []),  # 100 ms
+                                    ("VantrelTestClipWatcher", [1150], []),  # after it
+                                    ("SomeOtherReader", [900], [])]:
+            with self.subTest(reader=reader, began=began):
+                self.assertEqual(outcome.held_past_patience(reader, began, 150), held)
 
 
 if __name__ == "__main__":

@@ -9,6 +9,7 @@ import os
 import random
 
 import harness
+import test_race
 from harness import SLOT_BOXES, wait_until
 
 PRESSES = 1000
@@ -72,14 +73,22 @@ class Soak(harness.DesktopTest):
         pastes = [r[1:] for r in records if r[0] == "paste"]
         self.assertEqual(swallowed(receiver), [], "every press a hotkey, none with Ctrl held")
         self.assertEqual(len(pastes), WARM_UP + PRESSES)
-        for n, (key, (status, got)) in enumerate(zip(warm_up + order, pastes), 1):
-            if (status, got) != ("ok", texts[key]):
-                self.fail("paste %d of %s: %s, %d bytes, %r..." % (n, key, status, len(got), got[:20]))
+        # Every paste its key's text, byte for byte, in order; but where the
+        # receiver, behind the stream of keys on a busy machine, took the
+        # Ctrl+V after Vantrel had stopped waiting for its read (and the ones
+        # shifted right after it): counted apart, as in the race test.
+        outcome = test_race.Outcome(warm_up + order, receiver.timeline(), unicode=False,
+                                    texts=texts)
+        for line in outcome.lines():
+            print("    " + line)
+        self.assertEqual(outcome.faults, [], "every paste its key's text")
         self.assertEqual([r for r in records if r[0] == "char" and r[1] != 0x16], [],
                          "nothing typed but the Ctrl+V of each paste")
 
-        print("soak: %d presses, %d pasted, %d bytes; memory %d KB before, %d KB after"
-              % (PRESSES, len(pastes) - WARM_UP, sum(len(texts[k]) for k in order), before, after))
+        print("soak: %d presses, %d pasted, %d bytes; memory %d KB before, %d KB after; "
+              "%d Ctrl+V taken too late (%d more after them)"
+              % (PRESSES, len(pastes) - WARM_UP, sum(len(texts[k]) for k in order), before, after,
+                 len(outcome.late), len(outcome.shifted)))
         with open(os.path.join(harness.OUT_DIR, "soak.txt"), "w") as f:
             f.write("pastes %d\nbytes %d\nrss_anon_kb_before %d\nrss_anon_kb_after %d\n"
                     % (PRESSES, sum(len(texts[k]) for k in order), before, after))

@@ -9,8 +9,9 @@
 //
 //   clipholder.exe [--ms N | --ask N] READY_FILE [TEXT]
 //
-// READY_FILE gets "ready <hwnd>" once the clipboard is open; the exit code is
-// 0 after a normal release, 1 when the clipboard could not be opened.
+// READY_FILE gets "ready <hwnd>" once the clipboard is open and "held <ms>" once
+// it has let go: how long it kept the clipboard; the exit code is 0 after a
+// normal release, 1 when the clipboard could not be opened.
 #include <windows.h>
 
 #include "tool_window.h"
@@ -24,6 +25,7 @@ namespace {
 constexpr UINT_PTR kReleaseTimer = 1;
 constexpr UINT_PTR kAskTimer = 2;
 const char* g_readyPath = nullptr;
+ULONGLONG g_openedAt = 0;
 
 void AskForText() {
   FILE* out = std::fopen(g_readyPath, "ab");
@@ -46,10 +48,16 @@ LRESULT CALLBACK HolderProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       if (wp == kAskTimer) AskForText();
       if (wp == kReleaseTimer || wp == kAskTimer) DestroyWindow(hwnd);
       return 0;
-    case WM_DESTROY:
+    case WM_DESTROY: {
       CloseClipboard();
+      const ULONGLONG held = GetTickCount64() - g_openedAt;
+      if (FILE* out = std::fopen(g_readyPath, "ab")) {
+        std::fprintf(out, "held %llu\n", static_cast<unsigned long long>(held));
+        std::fclose(out);
+      }
       PostQuitMessage(0);
       return 0;
+    }
     default:
       return DefWindowProcA(hwnd, msg, wp, lp);
   }
@@ -91,6 +99,7 @@ int main(int argc, char** argv) {
   HWND hwnd = MakeToolWindow("VantrelTestClipHolder", "ClipHolder", HolderProc, WS_OVERLAPPED, 0, 0,
                              100, 100);
   if (!hwnd || !OpenClipboard(hwnd)) return 1;
+  g_openedAt = GetTickCount64();
   if (argc - i == 2) {
     EmptyClipboard();
     if (!PutText(argv[i + 1])) return 1;

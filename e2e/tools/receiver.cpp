@@ -8,10 +8,20 @@
 //   receiver.exe LOG_FILE [unicode]
 //
 // Log records, appended and flushed one at a time:
-//   paste <ms> ok <n>\n<n bytes>\n    the clipboard's CF_TEXT, up to its zero
-//                                    (CF_UNICODETEXT: its UTF-16LE bytes)
-//   paste <ms> busy 0\n\n             another program held the clipboard open
-//   paste <ms> none 0\n\n             no text on the clipboard
+//   paste <ms> ok <n> <queued>\n<n bytes>\n
+//                                    the clipboard's CF_TEXT, up to its zero
+//                                    (CF_UNICODETEXT: its UTF-16LE bytes); <queued> is
+//                                    the V's message time, when the key was put in the
+//                                    input stream (the low 32 bits of the tick count):
+//                                    <ms> - <queued> is how long the V waited for us
+//   paste <ms> busy 0 <queued>\n\n    another program held the clipboard open; right
+//                                    before it, "holder <ms> <pid> <class>\n": the
+//                                    process and window class it was opened with, as
+//                                    seen just after the try (0 - when it is no longer
+//                                    open, or was opened without a window)
+//   paste <ms> none 0 <queued>\n\n    no text on the clipboard; right before it,
+//                                    "owner <ms> <pid> <class> <formats>\n": the
+//                                    clipboard's owner and how many formats it has
 //   char <ms> <code>\n                a WM_CHAR
 //   key <ms> <code> <mods>\n          a function key went down: F11 and F12 as a test's
 //                                     mark in the stream of keys, F1-F10 when a press
@@ -38,21 +48,43 @@ size_t TextBytes(const char* text, size_t size) {
   return wcsnlen(units, size / sizeof(wchar_t)) * sizeof(wchar_t);
 }
 
+// "<pid> <class>" of a window, "0 -" for none; a class name's blanks as '_'.
+void LogWindow(HWND window) {
+  DWORD process = 0;
+  char name[128] = "-";
+  if (window) {
+    GetWindowThreadProcessId(window, &process);
+    if (GetClassNameA(window, name, sizeof name) <= 0) std::strcpy(name, "?");
+    for (char* c = name; *c; ++c) {
+      if (*c == ' ') *c = '_';
+    }
+  }
+  std::fprintf(g_log, "%lu %s", static_cast<unsigned long>(process), name);
+}
+
 void LogPaste(HWND hwnd) {
-  unsigned long long now = GetTickCount64();
+  const unsigned long long now = GetTickCount64();
+  const unsigned long queued = static_cast<unsigned long>(GetMessageTime());
   if (!OpenClipboard(hwnd)) {
-    std::fprintf(g_log, "paste %llu busy 0\n\n", now);
+    // Who holds it: asked at once, before the holder lets go.
+    HWND holder = GetOpenClipboardWindow();
+    std::fprintf(g_log, "holder %llu ", now);
+    LogWindow(holder);
+    std::fprintf(g_log, "\npaste %llu busy 0 %lu\n\n", now, queued);
     std::fflush(g_log);
     return;
   }
   HANDLE data = GetClipboardData(g_unicode ? CF_UNICODETEXT : CF_TEXT);
   const char* text = data ? static_cast<const char*>(GlobalLock(data)) : nullptr;
   if (!text) {
-    std::fprintf(g_log, "paste %llu none 0\n\n", now);
+    std::fprintf(g_log, "owner %llu ", now);
+    LogWindow(GetClipboardOwner());
+    std::fprintf(g_log, " %d\npaste %llu none 0 %lu\n\n", CountClipboardFormats(), now, queued);
   } else {
     size_t size = GlobalSize(data);
     size_t n = TextBytes(text, size);
-    std::fprintf(g_log, "paste %llu ok %llu\n", now, static_cast<unsigned long long>(n));
+    std::fprintf(g_log, "paste %llu ok %llu %lu\n", now, static_cast<unsigned long long>(n),
+                 queued);
     std::fwrite(text, 1, n, g_log);
     std::fputc('\n', g_log);
     GlobalUnlock(data);
