@@ -724,7 +724,10 @@ class WineDesktop:
         with open(path, "wb") as f:
             f.write(data)
         pid_args = ["--pid", str(pid)] if pid is not None else []
-        self.inspect(*pid_args, "settext", str(cid), winpath(path))
+        # A megabyte takes the box tens of seconds to take on a busy machine
+        # (inspect.exe waits six times --timeout for WM_SETTEXT).
+        self.inspect("--timeout", "20000", *pid_args, "settext", str(cid), winpath(path),
+                     timeout=180)
 
     def get_text(self, cid, unicode=False):
         """A child's text through WM_GETTEXT from another process: the bytes
