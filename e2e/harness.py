@@ -41,6 +41,28 @@ WINESERVER = "/usr/lib/wine/wineserver"
 WINE_COMMAND = ["setarch", os.uname().machine, "--addr-no-randomize", WINE]
 
 
+def linux_processes(name, mark=None):
+    """The pids of the Linux processes whose command line names `name`
+    (bytes, any case) and, when `mark` ("NAME=value") is given, whose
+    environment holds it."""
+    found = []
+    for pid in os.listdir("/proc"):
+        if not pid.isdigit():
+            continue
+        try:
+            with open("/proc/%s/cmdline" % pid, "rb") as f:
+                if name.lower() not in f.read().lower():
+                    continue
+            if mark is not None:
+                with open("/proc/%s/environ" % pid, "rb") as f:
+                    if mark.encode() not in f.read().split(b"\0"):
+                        continue
+        except OSError:
+            continue
+        found.append(int(pid))
+    return found
+
+
 class WineProcess(subprocess.Popen):
     """A Windows program started through Wine. Its Linux process is the
     program itself for a 64-bit exe; for a 32-bit one it only waits for the
@@ -60,22 +82,8 @@ class WineProcess(subprocess.Popen):
     def pids(self):
         """The Linux processes of the program: the one started, and any that
         runs the exe and carries this start's mark."""
-        found = {self.pid}
-        mark = ("%s=%s" % (self.TAG, self.tag)).encode()
-        for pid in os.listdir("/proc"):
-            if not pid.isdigit() or int(pid) == self.pid:
-                continue
-            try:
-                with open("/proc/%s/cmdline" % pid, "rb") as f:
-                    if self.exe not in f.read().lower():
-                        continue
-                with open("/proc/%s/environ" % pid, "rb") as f:
-                    if mark not in f.read().split(b"\0"):
-                        continue
-            except OSError:
-                continue
-            found.add(int(pid))
-        return found
+        mark = "%s=%s" % (self.TAG, self.tag)
+        return {self.pid} | set(linux_processes(self.exe, mark))
 
     def kill(self):
         for pid in self.pids() - {self.pid}:
@@ -560,20 +568,7 @@ class WineDesktop:
 
     def _wineboot_running(self):
         """Whether a wineboot of this prefix still runs."""
-        mark = ("WINEPREFIX=%s" % self.prefix).encode()
-        for pid in os.listdir("/proc"):
-            if not pid.isdigit():
-                continue
-            try:
-                with open("/proc/%s/cmdline" % pid, "rb") as f:
-                    if b"wineboot" not in f.read():
-                        continue
-                with open("/proc/%s/environ" % pid, "rb") as f:
-                    if mark in f.read().split(b"\0"):
-                        return True
-            except OSError:
-                continue
-        return False
+        return bool(linux_processes(b"wineboot", "WINEPREFIX=%s" % self.prefix))
 
     def system_dpi(self):
         """The prefix's display DPI: its LogPixels, 96 when it has none."""
@@ -801,10 +796,9 @@ class WineDesktop:
         def find():
             ids = self.x(*argv, check=False).split()
             if proc is not None:
-                pids = proc.pids()
+                pids = {str(p) for p in proc.pids()}
                 ids = [i for i in ids
-                       if self.x("xdotool", "getwindowpid", i, check=False).strip() in
-                       {str(p) for p in pids}]
+                       if self.x("xdotool", "getwindowpid", i, check=False).strip() in pids]
             return int(ids[0]) if len(ids) == 1 else None
         return wait_until(find, "the X window %r" % title, timeout)
 

@@ -7,6 +7,7 @@ only after Vantrel had stopped waiting for it."""
 
 import os
 import signal
+import sys
 import unittest
 
 import harness
@@ -30,6 +31,25 @@ class Capture(unittest.TestCase):
     def test_the_program_is_stopped_at_the_timeout(self):
         with self.assertRaises(harness.subprocess.TimeoutExpired):
             harness.run_captured(["sleep", "60"], dict(os.environ), timeout=1)
+
+
+class Processes(unittest.TestCase):
+
+    def test_a_start_is_found_by_its_mark_and_no_other(self):
+        # Two starts of one program, as a 32-bit exe's Wine process would be:
+        # each is found by the mark its start put in the environment.
+        argv = [sys.executable, "-c", "import time; time.sleep(60)", "vantrel-probe.exe"]
+        marked = [harness.subprocess.Popen(argv, env=dict(os.environ, PROBE_MARK=str(n)))
+                  for n in (1, 2)]
+        try:
+            for n, proc in enumerate(marked, 1):
+                self.assertEqual(harness.linux_processes(b"VANTREL-probe.exe", "PROBE_MARK=%d" % n),
+                                 [proc.pid])
+            self.assertEqual(harness.linux_processes(b"vantrel-probe.exe", "PROBE_MARK=3"), [])
+        finally:
+            for proc in marked:
+                proc.kill()
+                proc.wait()
 
 
 class RaceOutcome(unittest.TestCase):

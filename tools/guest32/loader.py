@@ -17,25 +17,11 @@ def elf_class(path):
     return ELF_CLASS.get(head[4], "not ELF") if head[:4] == b"\x7fELF" else "not ELF"
 
 
-def linux_processes(name):
-    """(pid, executable, mapped ntdll.dll files) of each Linux process whose
-    command line names the program."""
-    found = []
-    for pid in os.listdir("/proc"):
-        if not pid.isdigit():
-            continue
-        try:
-            with open("/proc/%s/cmdline" % pid, "rb") as f:
-                if name.encode() not in f.read():
-                    continue
-            exe = os.readlink("/proc/%s/exe" % pid)
-            with open("/proc/%s/maps" % pid) as f:
-                ntdll = sorted({line.split()[-1] for line in f
-                                if line.rstrip().endswith("/ntdll.dll")})
-        except OSError:
-            continue
-        found.append((int(pid), exe, ntdll))
-    return found
+def mapped_ntdll(pid):
+    """The executable of a Linux process, and the Wine ntdll.dll files it mapped."""
+    exe = os.readlink("/proc/%d/exe" % pid)
+    with open("/proc/%d/maps" % pid) as f:
+        return exe, sorted({line.split()[-1] for line in f if line.rstrip().endswith("/ntdll.dll")})
 
 
 # wine64 runs a 32-bit exe in a process of its own, started through Wine's
@@ -45,7 +31,12 @@ with harness.WineDesktop("loader") as desk:
     desk.wait_window()
     started = os.readlink("/proc/%d/exe" % proc.pid)
     print("started: Linux process %d, %s (%s)" % (proc.pid, started, elf_class(started)))
-    seen = linux_processes("vantrel.exe")
+    seen = []
+    for pid in harness.linux_processes(b"vantrel.exe"):
+        try:
+            seen.append((pid,) + mapped_ntdll(pid))
+        except OSError:
+            continue
     for pid, exe, ntdll in seen:
         print("vantrel.exe: Linux process %d runs %s (%s)%s, Wine's ntdll from %s"
               % (pid, exe, elf_class(exe), "" if pid in proc.pids() else " (not of this start)",
