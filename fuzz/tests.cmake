@@ -17,8 +17,11 @@ add_test(NAME fuzz.corpus
                  -artifact_prefix=${VANTREL_FUZZ_ARTIFACTS}/ ${VANTREL_FUZZ_SEEDS})
 # A short run from the seeds; what it finds that breaks a check is left in
 # fuzz-artifacts/ and can be replayed with `build/fuzz/vantrel_fuzz FILE`.
+# Quiet about the coverage it gains, so that a failure's report (the check
+# broken, the stack, the input) is what a CI log shows of it.
 add_test(NAME fuzz.short
          COMMAND ${VANTREL_FUZZ_DIR}/vantrel_fuzz -max_total_time=${VANTREL_FUZZ_SHORT_SECONDS}
-                 -timeout=20 -print_final_stats=1 -artifact_prefix=${VANTREL_FUZZ_ARTIFACTS}/
+                 -timeout=20 -verbosity=0 -print_funcs=0 -print_final_stats=1
+                 -artifact_prefix=${VANTREL_FUZZ_ARTIFACTS}/
                  ${VANTREL_FUZZ_WORK} ${VANTREL_FUZZ_SEEDS})
 set_tests_properties(fuzz.corpus fuzz.short PROPERTIES LABELS fuzz TIMEOUT 600)
