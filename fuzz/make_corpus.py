@@ -9,7 +9,7 @@ Input format (reads past the end give 0):
   byte 0: start options
       bit 0     another program holds F-keys before the start: a 16-bit mask
                 follows (bit n: F(n+1))
-      bit 1     a window cannot be made: a byte follows, the nth (1 + b % 13)
+      bit 1     a window cannot be made: a byte follows, the nth (1 + b % 23)
                 CreateWindowExA fails and the program takes its fatal path
       bits 2-3  how the window is closed at the end: 0 close box, 1 Alt+F4,
                 2 Esc, 3 WM_CLOSE
@@ -36,8 +36,9 @@ Input format (reads past the end give 0):
       17 time passes            byte: 4 b milliseconds
       18 strict clipboard       byte: bit 0 on, SetClipboardData then refuses
                                 a block after an ownerless EmptyClipboard
-  An identifier is a mode byte: below 0xC0 it is 33000 + b % 13; below 0xF0 a
-  32-bit value follows; else two 32-bit values, the low and the high half.
+  An identifier is a mode byte: below 0xA0 it is 33000 + b % 13; below 0xC0
+  that plus 0x1000 (the keys' Ctrl variants); below 0xF0 a 32-bit value
+  follows; else two 32-bit values, the low and the high half.
   Numbers are little-endian.
 """
 
@@ -77,6 +78,8 @@ def type_text(text):
 def identifier(value):
     if 33000 <= value <= 33012:
         return bytes([value - 33000])
+    if 37096 <= value <= 37108:
+        return bytes([0xA0 + (value - 37096 - 0xA0 % 13) % 13])
     if value < 1 << 32:
         return bytes([0xC0]) + struct.pack("<I", value)
     return bytes([0xF0]) + struct.pack("<II", value & 0xFFFFFFFF, value >> 32)
@@ -155,7 +158,9 @@ SEEDS = {
     "hotkey-messages": options(WM_CLOSE) + fill_boxes() + activate(OTHER)
     + b"".join(hotkey(v, lparam=0x12345678) for v in range(33000, 33013))
     + b"".join(hotkey(v, sent=True) for v in (0, 33000, 33011, 0xFFFFFFFF, 0x7FFFFFFF))
-    + hotkey((1 << 32) | 33001) + hotkey((0xFFFFFFFF << 32) | 33005, sent=True),
+    + hotkey((1 << 32) | 33001) + hotkey((0xFFFFFFFF << 32) | 33005, sent=True)
+    + b"".join(hotkey(v + 0x1000, sent=v % 2 == 0) for v in (33000, 33001, 33006, 33010, 33011))
+    + hotkey((3 << 32) | (33004 + 0x1000)),
     "feedback-messages": options() + fill_boxes() + activate(OTHER)
     + b"".join(feedback(c, v, 0xDEADBEEF) for c in [0] + list(range(100, 220, 10))
                for v in (0, 1, 33000, 33001, 33007, 0x80000000, 0xFFFFFFFF))

@@ -71,11 +71,13 @@ class Reader {
   std::size_t pos_ = 0;
 };
 
-// A hotkey identifier: mostly near the range the program hands out, sometimes
-// anything at all (the high half of a 64-bit WPARAM included).
+// A hotkey identifier: mostly near the range the program hands out or that of
+// its Ctrl variants, sometimes anything at all (the high half of a 64-bit
+// WPARAM included).
 WPARAM Identifier(Reader& in) {
   const std::uint8_t mode = in.byte();
-  if (mode < 0xC0) return vantrel::kFirstHotkeyId - 1 + mode % 13;  // 33000..33012
+  if (mode < 0xA0) return vantrel::kFirstHotkeyId - 1 + mode % 13;  // 33000..33012
+  if (mode < 0xC0) return vantrel::kFirstHotkeyId - 1 + vantrel::kControlVariantOffset + mode % 13;
   if (mode < 0xF0) return in.u32();
   return static_cast<WPARAM>(in.u32()) | (static_cast<WPARAM>(in.u32()) << 16 << 16);
 }
@@ -247,6 +249,19 @@ class Session {
     return -1;
   }
 
+  // The slot a WM_HOTKEY pastes: that of its identifier, or of the key whose
+  // Ctrl variant it is. Only the low 32 bits count.
+  std::optional<int> HotkeySlot(WPARAM wParam) const {
+    auto low = static_cast<std::uint32_t>(wParam);
+    if (low >= vantrel::kFirstHotkeyId + vantrel::kControlVariantOffset) {
+      low -= vantrel::kControlVariantOffset;
+    }
+    if (low < vantrel::kFirstHotkeyId || low >= vantrel::kFirstHotkeyId + kSlotCount) {
+      return std::nullopt;
+    }
+    return SlotFor(low);
+  }
+
   // The slot a hotkey identifier pastes: the identifiers are compared as
   // unsigned 32-bit values, and 0 (a refused key) is never one.
   std::optional<int> SlotFor(WPARAM wParam) const {
@@ -342,11 +357,9 @@ class Session {
         const WPARAM id = Identifier(in_);
         const auto lParam = static_cast<LPARAM>(in_.u32());
         detail_ = std::to_string(id);
-        // The window passes every identifier it handed out on, whoever posted it.
-        const auto low = static_cast<std::uint32_t>(id);
-        const bool inRange =
-            low >= vantrel::kFirstHotkeyId && low < vantrel::kFirstHotkeyId + kSlotCount;
-        ExpectPaste(inRange ? SlotFor(id) : std::nullopt, send ? vantrel::kRunTimerMs : 0);
+        // The window passes every identifier it handed out on, and those of
+        // their Ctrl variants, whoever posted them.
+        ExpectPaste(HotkeySlot(id), send ? vantrel::kRunTimerMs : 0);
         if (send) {
           desk_.send(main_, WM_HOTKEY, id, lParam);
           AwaitSentPress();
