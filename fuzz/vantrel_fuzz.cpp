@@ -56,8 +56,16 @@ class Reader {
   Reader(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
   bool empty() const { return pos_ >= size_; }
   std::uint8_t byte() { return pos_ < size_ ? data_[pos_++] : 0; }
-  std::uint16_t u16() { return static_cast<std::uint16_t>(byte() | (byte() << 8)); }
-  std::uint32_t u32() { return u16() | (static_cast<std::uint32_t>(u16()) << 16); }
+  // Low byte first. Each part is read in a statement of its own: the operands
+  // of one expression may be evaluated in any order.
+  std::uint16_t u16() {
+    const unsigned low = byte();
+    return static_cast<std::uint16_t>(low | (byte() << 8));
+  }
+  std::uint32_t u32() {
+    const std::uint32_t low = u16();
+    return low | (static_cast<std::uint32_t>(u16()) << 16);
+  }
   std::string bytes(std::size_t n) {
     n = std::min(n, size_ - std::min(pos_, size_));
     std::string out(reinterpret_cast<const char*>(data_ + pos_), n);
@@ -79,7 +87,8 @@ WPARAM Identifier(Reader& in) {
   if (mode < 0xA0) return vantrel::kFirstHotkeyId - 1 + mode % 13;  // 33000..33012
   if (mode < 0xC0) return vantrel::kFirstHotkeyId - 1 + vantrel::kControlVariantOffset + mode % 13;
   if (mode < 0xF0) return in.u32();
-  return static_cast<WPARAM>(in.u32()) | (static_cast<WPARAM>(in.u32()) << 16 << 16);
+  const WPARAM low = in.u32();
+  return low | (static_cast<WPARAM>(in.u32()) << 16 << 16);
 }
 
 enum Op : std::uint8_t {
