@@ -38,10 +38,16 @@ class Processes(unittest.TestCase):
     def test_a_start_is_found_by_its_mark_and_no_other(self):
         # Two starts of one program, as a 32-bit exe's Wine process would be:
         # each is found by the mark its start put in the environment.
-        argv = [sys.executable, "-c", "import time; time.sleep(60)", "vantrel-probe.exe"]
-        marked = [harness.subprocess.Popen(argv, env=dict(os.environ, PROBE_MARK=str(n)))
+        # Each says it is up once running: a process that has only just been
+        # started may not show its command line yet.
+        argv = [sys.executable, "-c", "import time; print(flush=True); time.sleep(60)",
+                "vantrel-probe.exe"]
+        marked = [harness.subprocess.Popen(argv, env=dict(os.environ, PROBE_MARK=str(n)),
+                                           stdout=harness.subprocess.PIPE)
                   for n in (1, 2)]
         try:
+            for proc in marked:
+                proc.stdout.readline()
             for n, proc in enumerate(marked, 1):
                 self.assertEqual(harness.linux_processes(b"VANTREL-probe.exe", "PROBE_MARK=%d" % n),
                                  [proc.pid])
@@ -50,6 +56,7 @@ class Processes(unittest.TestCase):
             for proc in marked:
                 proc.kill()
                 proc.wait()
+                proc.stdout.close()
 
 
 class RaceOutcome(unittest.TestCase):
