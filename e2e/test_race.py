@@ -255,6 +255,7 @@ class Outcome:
         """texts: each key's text, as the receiver logs it (the tokens)."""
         self.order = order
         self.texts = texts
+        self.want = [texts[k] for k in order]  # each press's text
         self.pastes = []
         note = holder = None
         for ms, record in timeline:
@@ -279,7 +280,7 @@ class Outcome:
         """(late, shifted, faults): the indices of the pastes late and shifted
         (see the class), and a line for each press or paste that went wrong
         otherwise."""
-        want = [self.texts[k] for k in self.order]
+        want = self.want
         late, shifted, faults = [], [], []
         self.fault_at = []  # the pastes of those lines, with one paste a press
         if len(self.pastes) != len(want):
@@ -287,7 +288,7 @@ class Outcome:
             # pastes cannot be matched to presses one for one. Lined up, they
             # still show where.
             return late, shifted, ["%d pastes for %d presses" % (len(self.pastes), len(want))
-                                   ] + self._lined_up(want)
+                                   ] + self._lined_up()
         excused, ahead = False, 0
         for j, paste in enumerate(self.pastes):
             if paste.status == "ok" and paste.text == want[j]:
@@ -328,11 +329,11 @@ class Outcome:
                 held.append(j)
         return held
 
-    def _lined_up(self, want):
+    def _lined_up(self):
         """A line for each press that no paste of its text lines up with, saying
         what the receiver took in its place, if anything."""
         got = [p.text if p.status == "ok" else None for p in self.pastes]
-        matcher = difflib.SequenceMatcher(None, want, got, autojunk=False)
+        matcher = difflib.SequenceMatcher(None, self.want, got, autojunk=False)
         lines = []
         for op, i1, i2, j1, j2 in matcher.get_opcodes():
             if op in ("equal", "insert"):
@@ -351,7 +352,7 @@ class Outcome:
         nor right after one, and for each paste beyond the presses. With one
         paste a press they are matched one for one; else lined up as score()
         does, so that presses lost before them do not count."""
-        want = [self.texts[k] for k in self.order]
+        want = self.want
         if len(self.pastes) == len(want):
             # One paste a press: _attribute() has said which are late.
             return ["press %d (%s): %s" % (j + 1, self.order[j], paste)
@@ -386,6 +387,10 @@ class Outcome:
                 out.append("press %d (%s), %s: %s" % (j + 1, self.order[j], marks[j], paste))
         return out + self.faults
 
+    def busy(self):
+        """How many Ctrl+V found the clipboard held by another program."""
+        return sum(1 for p in self.pastes if p.status == "busy")
+
     def lost_on_time(self):
         """How many presses did not paste their own text though their Ctrl+V
         was taken in time (all lost presses, when the pastes cannot be
@@ -410,7 +415,7 @@ def measure(desk, presses, loaded, readers, seed=11):
             for n, (name, delay) in enumerate(PACES):
                 with other_reader(desk, kind) as reader:
                     outcome = race.run(press_order(presses, seed + n), delay)
-                busy = sum(1 for p in outcome.pastes if p.status == "busy")
+                busy = outcome.busy()
                 results[kind, name] = (outcome.lost, outcome.wrong, outcome.extra,
                                        len(outcome.swallowed), busy, len(outcome.late),
                                        reader.summary())
@@ -466,7 +471,7 @@ class Race(harness.DesktopTest):
         with other_reader(self.desk, "all") as reader:
             order = press_order(PRESSES, 31)
             outcome = race.run(order, 40)
-        busy = sum(1 for p in outcome.pastes if p.status == "busy")
+        busy = outcome.busy()
         print("beside a manager, 40 ms: %s; %d pastes found the clipboard busy; the manager: %s"
               % (outcome.summary(), busy, reader.summary()))
         for line in outcome.lines():
