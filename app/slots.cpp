@@ -113,13 +113,27 @@ namespace {
 
 // The steps of one press, from the wait for the previous paste to the end.
 void HandlePress(LoadedForm* form, const Press& press) {
+  const HWND main = GetWindowHandle(kMainForm, kMainWindow);
   form->paste.Begin();
-  form->paste.WaitForPreviousPaste(&HandleMessage);
+  form->paste.WaitForPreviousPaste(main, &HandleMessage);
   // A message another program sent meanwhile may have closed the window.
   if (!(form = FindForm(kMainForm))) return;
   // Whatever did not paste is heard: the user can press again, or press Ctrl+V.
-  if (!PasteInto(form->paste, press)) MessageBeep(MB_ICONWARNING);
+  // A press whose wait a close cut short does not paste: the paste before may
+  // not have been read.
+  if (form->paste.CloseOverdue(main) || !PasteInto(form->paste, press)) {
+    MessageBeep(MB_ICONWARNING);
+  }
   if ((form = FindForm(kMainForm))) form->paste.End();
+}
+
+// A close queued behind presses has let those before it run long enough
+// (PasteState::CloseOverdue): the window closes now, as it does on WM_CLOSE,
+// and the presses still queued for it go with it. True when it closed.
+bool CloseIfOverdue(PasteState& paste, HWND main) {
+  if (!paste.CloseOverdue(main)) return false;
+  SendMessageA(main, WM_CLOSE, 0, 0);
+  return true;
 }
 
 // Runs the presses waiting: those a wait took from the queue at once, since
@@ -132,10 +146,11 @@ void RunWaitingPresses(HWND main) {
   LoadedForm* form = nullptr;
   while ((form = FindForm(kMainForm)) &&
          (form->paste.NextWasQueued() || !PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE)) &&
+         !form->paste.Handling() && !CloseIfOverdue(form->paste, main) &&
          form->paste.TakeNext(&next)) {
     HandlePress(form, next);
   }
-  if (form) KeepTimerRunning(form->paste, main);
+  if ((form = FindForm(kMainForm))) KeepTimerRunning(form->paste, main);
 }
 
 }  // namespace
@@ -151,6 +166,8 @@ void PasteAction(EventRecord& record) {
   if (slot < 0 || !form || form->paste.Closing()) return;
   PasteState& paste = form->paste;
   const HWND main = GetWindowHandle(kMainForm, kMainWindow);
+  // A press in hand sees an overdue close in its waits, and is given up.
+  if (!paste.Handling() && CloseIfOverdue(paste, main)) return;
   // When the key went down and where, taken before anything else runs: the
   // WM_HOTKEY being handled is the message taken last (by the message loop, or
   // by a wait of the press before, as it came), and the window in front now

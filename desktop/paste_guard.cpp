@@ -62,12 +62,25 @@ bool PasteState::StopTimer() {
   return true;
 }
 
-void PasteState::WaitForPreviousPaste(InputHandler handleInput) {
+void PasteState::WaitForPreviousPaste(HWND owner, InputHandler handleInput) {
   if (unread_) {
-    WaitServing(sentAt_, kReadPatienceMs, INFINITE, WhileWaiting(handleInput),
-                [this] { return !unread_; });
+    // A close posted meanwhile wakes no wait: it is looked for this often.
+    constexpr DWORD kLookForCloseMs = 20;
+    WaitServing(sentAt_, kReadPatienceMs, kLookForCloseMs, WhileWaiting(handleInput),
+                [&] { return !unread_ || CloseOverdue(owner); });
   }
   unread_ = false;
+}
+
+bool PasteState::CloseOverdue(HWND owner) {
+  // Once seen, a close stays queued until it is taken, and that ends the
+  // window. (Under Wine the look misses it now and then.)
+  if (!closeSeen_) {
+    if (!CloseQueued(owner)) return false;
+    closeSeen_ = true;
+    closeSeenAt_ = TickNow();
+  }
+  return !Within(closeSeenAt_, kCloseGraceMs);
 }
 
 bool PasteState::OfferText(HWND owner, DWORD targetProcess, TextCopy text) {
@@ -92,7 +105,7 @@ void PasteState::WaitForOtherReaders(HWND owner, InputHandler handleInput) {
   // so that is looked for every few milliseconds.
   constexpr DWORD kLookEveryMs = 2;
   WaitServing(TickNow(), kReaderPatienceMs, kLookEveryMs, WhileWaiting(handleInput),
-              [&] { return readerAsked_ && ClipboardFree(owner); });
+              [&] { return (readerAsked_ && ClipboardFree(owner)) || CloseOverdue(owner); });
 }
 
 void PasteState::CtrlVSent() {

@@ -41,6 +41,12 @@ inline constexpr DWORD kReadPatienceMs = 500;
 inline constexpr DWORD kReaderPatienceMs = 150;
 inline constexpr unsigned kReaderMemory = 8;
 
+// A WM_CLOSE to the window or a WM_QUIT queued behind presses (another
+// program's, or the end of a flood of them) lets the presses before it run for
+// kCloseGraceMs from when a press first sees it, their waits included; then
+// the window is to go at once, with the presses still queued for it.
+inline constexpr DWORD kCloseGraceMs = 250;
+
 // A press of one of the keys, as it waits for the presses before it: which
 // key, when it went down and the window that was in front when it did (as
 // near to that moment as can be seen: when the press was taken or came). It
@@ -100,13 +106,18 @@ class PasteState {
   bool Handling() const { return handling_; }
   // Returns once the application the previous Ctrl+V went to has asked for its
   // text, or kReadPatienceMs after that Ctrl+V, or at once when there is none.
-  void WaitForPreviousPaste(InputHandler handleInput);
+  // It ends early when the close is overdue.
+  void WaitForPreviousPaste(HWND owner, InputHandler handleInput);
   // Promises the text on the clipboard (OfferClipboardText) for the window
   // in front, of targetProcess. True when the clipboard took it.
   bool OfferText(HWND owner, DWORD targetProcess, TextCopy text);
   // Before the Ctrl+V: where a reader asked for one of the last pastes, waits
-  // for its request and its close of the clipboard (kReaderPatienceMs at most).
+  // for its request and its close of the clipboard (kReaderPatienceMs at most,
+  // less when the close is overdue).
   void WaitForOtherReaders(HWND owner, InputHandler handleInput);
+  // True once a close queued for the owner (CloseQueued) has been seen
+  // kCloseGraceMs ago or more: the owner is to be destroyed now.
+  bool CloseOverdue(HWND owner);
   // The Ctrl+V of the offered text has just been sent: the next press waits for
   // its read.
   void CtrlVSent();
@@ -146,6 +157,8 @@ class PasteState {
   bool closing_ = false;
   bool handling_ = false;
   bool fastKeys_ = false;
+  bool closeSeen_ = false;  // a close is queued, seen at closeSeenAt_
+  Tick closeSeenAt_ = 0;
   Offer offer_;
   // The process the offered text is for: only its reading the text counts as
   // the paste read; offered_ while that text is ours on the clipboard.

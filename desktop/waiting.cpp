@@ -41,6 +41,19 @@ bool NextInput(MSG* msg) {
 
 }  // namespace
 
+bool CloseQueued(HWND window) {
+  constexpr UINT kPosted = PM_QS_POSTMESSAGE;
+  MSG msg;
+  while (PeekMessageW(&msg, window, WM_CLOSE, WM_CLOSE, PM_NOREMOVE | kPosted)) {
+    // A WM_QUIT is found whatever the range.
+    if (msg.message != WM_CLOSE || msg.hwnd == window) return true;
+    if (PeekMessageW(&msg, msg.hwnd, WM_CLOSE, WM_CLOSE, PM_REMOVE | kPosted)) {
+      DispatchMessageW(&msg);
+    }
+  }
+  return PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE | kPosted) != FALSE;
+}
+
 void ServeWaiting(Serving& serving, Tick until) {
   MSG msg;
   // Looking for a message serves what was sent first; a range with no message

@@ -33,6 +33,12 @@ struct Serving {
   int mostKept = 0;
 };
 
+// Whether a WM_CLOSE to `window` or a WM_QUIT is queued, behind whatever
+// else; only posted messages are looked at, nothing sent is served. A
+// WM_CLOSE to one of its children (which stays, and answers nothing) is
+// handed to the child on the way, so that one to the window behind it is seen.
+bool CloseQueued(HWND window);
+
 // Serves what is waiting now; no more input or painting once `until` has come.
 void ServeWaiting(Serving& serving, Tick until);
 // Waits up to `milliseconds` for something new of what `serving` serves.

@@ -15,6 +15,8 @@
 //   it was taken. SetTimer again with the same window and id starts the period
 //   anew. KillTimer, and the window's destruction, end it. A timer procedure
 //   or a timer without a window is not modelled.
+// - PeekMessage with PM_QS_ flags that leave out PM_QS_SENDMESSAGE serves no
+//   message another thread sends (below: runs no other program's step).
 // - GetMessageTime is the time of the message taken last.
 // - What other programs do at their times (Desktop::otherProgramAt) happens
 //   when the thread next looks at its queue or waits (GetMessage, PeekMessage,
@@ -379,7 +381,10 @@ BOOL peekMessage(const char* name, bool wide, LPMSG msg, HWND hwnd, UINT filterM
                  UINT removeMsg) {
   log(name, {H(hwnd), filterMin, filterMax, removeMsg});
   M();
-  runOtherSteps();
+  // PM_QS_ flags that leave sent messages out serve none: what other
+  // programs do waits for the next look.
+  const UINT kinds = removeMsg & 0xFFFF0000u;
+  if (!kinds || (kinds & PM_QS_SENDMESSAGE)) runOtherSteps();
   stopIfOver();
   if (!msg) return FALSE;
   return takeMessage(msg, hwnd, filterMin, filterMax, (removeMsg & PM_REMOVE) != 0, true, wide)

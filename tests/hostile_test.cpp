@@ -289,11 +289,20 @@ constexpr FloodCase kFloods[] = {{"SentHotkeys", false, false}, {"SentNotificati
 INSTANTIATE_TEST_SUITE_P(Hostile, FloodTest, ::testing::ValuesIn(kFloods),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Posted floods: the close comes behind hundreds of presses, each waiting
+// 20 ms for the read of the one before.
+constexpr FloodCase kPostedFloods[] = {{"PostedHotkeys", false, true},
+                                       {"PostedNotifications", true, true}};
+
 INSTANTIATE_TEST_SUITE_P(Hostile, FloodEndTest,
                          ::testing::Values(FloodEndCase{kFloods[0], WM_CLOSE},
                                            FloodEndCase{kFloods[1], WM_CLOSE},
                                            FloodEndCase{kFloods[0], WM_QUIT},
-                                           FloodEndCase{kFloods[1], WM_QUIT}),
+                                           FloodEndCase{kFloods[1], WM_QUIT},
+                                           FloodEndCase{kPostedFloods[0], WM_CLOSE},
+                                           FloodEndCase{kPostedFloods[1], WM_CLOSE},
+                                           FloodEndCase{kPostedFloods[0], WM_QUIT},
+                                           FloodEndCase{kPostedFloods[1], WM_QUIT}),
                          [](const auto& info) {
                            return std::string(info.param.flood.name) +
                                   (info.param.message == WM_QUIT ? "Quit" : "Close");
@@ -376,7 +385,8 @@ TEST_F(HostileTest, APressGoesToTheWindowItsKeyWentDownIn) {
 
 // A wait takes the presses that come while it waits only as far as nothing
 // else posted is due before them: what another program posted behind them (a
-// WM_CLOSE here) is handled after they are done, as the queue has it.
+// WM_CLOSE here) is handled after they are done, as the queue has it, when
+// they are done within kCloseGraceMs.
 TEST_F(HostileTest, WhatIsPostedBehindPressesWaitsForThem) {
   desk.otherProgramReadsAfter(100);
   desk.onIdle([&] {
@@ -394,6 +404,31 @@ TEST_F(HostileTest, WhatIsPostedBehindPressesWaitsForThem) {
             3);
   EXPECT_EQ(desk.clipboardText(), TextOf(3));
   EXPECT_TRUE(desk.beeps().empty());
+}
+
+// An application that reads late holds the press after it in its wait: a close
+// posted behind them is not held longer than kCloseGraceMs. The press in its
+// wait is given up, and heard; the one behind it goes with the window.
+TEST_F(HostileTest, AClosePostedBehindPressesIsHeldNoLongerThanItsGrace) {
+  desk.otherProgramReadsAfter(1000);
+  DWORD postedAt = 0;
+  desk.onIdle([&] {
+    FillBoxes();
+    desk.activate(other_);
+    postedAt = desk.now();
+    for (int key = 0; key < 3; ++key) {
+      desk.post(Child(kLabel1ChildId), kFeedbackMessage, static_cast<WPARAM>(SlotHotkey(key)), 0);
+    }
+    desk.post(Main(), WM_CLOSE, 0, 0);
+  });
+  EXPECT_EQ(Run(), 0);
+  EXPECT_GE(desk.now() - postedAt, kCloseGraceMs);
+  EXPECT_LE(desk.now() - postedAt, kCloseGraceMs + 50);
+  EXPECT_EQ(std::count_if(desk.injected().begin(), desk.injected().end(),
+                          [](const sim::InjectedKey& k) { return k.vk == 'V' && k.flags == 0; }),
+            1);
+  EXPECT_EQ(desk.clipboardText(), TextOf(1));
+  EXPECT_EQ(desk.beeps(), (std::vector<UINT>{MB_ICONWARNING}));
 }
 
 // ---- Nothing runs inside shutdown: the last paste stays on the clipboard.

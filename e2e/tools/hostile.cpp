@@ -35,10 +35,13 @@
 // (child 100). A third
 // thread asks F2's box (child 120) for its text with WM_GETTEXT every 20 ms.
 // With close (quit), WM_CLOSE (WM_QUIT) is posted to the window half-way, and
-// the time until the window is gone is noted. Lines: "flood sent N slowest S
-// posted P asks A longest L wrong W" (S the longest a send waited, L the
-// longest an answer took, both in ms, until the end was posted; W the answers
-// that were not F2's text as it was before), then "gone after G" (ms) or "gone never", then "done".
+// the times until the window is hidden (its destruction has begun) and until
+// it is gone are noted, watched for up to kWatchAfterMs past the flood's end.
+// Lines: "flood sent N slowest S posted P asks A longest L wrong W" (S the
+// longest a send waited, L the longest an answer took, both in ms, until the
+// end was posted; W the answers that were not F2's text as it was before),
+// then "hidden after H" (ms) or "hidden never", "gone after G" or "gone
+// never", then "done".
 //
 // Exit code 0 when all of it was sent, 2 for bad usage, 3 when no Vantrel
 // window was found.
@@ -207,7 +210,7 @@ int RunFlood(HWND main, unsigned milliseconds, WPARAM id, const char* kinds, con
     threads[count++] = CreateThread(nullptr, 0, PostPresses, &flood, 0, nullptr);
   }
   const ULONGLONG start = GetTickCount64();
-  ULONGLONG endedAt = 0;
+  ULONGLONG endedAt = 0, hiddenAt = 0;
   bool ended = false;
   while (GetTickCount64() - start < milliseconds) {
     if (end && !ended && GetTickCount64() - start >= milliseconds / 2) {
@@ -216,15 +219,29 @@ int RunFlood(HWND main, unsigned milliseconds, WPARAM id, const char* kinds, con
       endedAt = GetTickCount64();
       ended = true;
     }
+    if (ended && !hiddenAt && !IsWindowVisible(main)) hiddenAt = GetTickCount64();
     if (ended && !IsWindow(main)) break;
     Sleep(1);
   }
-  const ULONGLONG goneAt = GetTickCount64();
   g_flooding = false;
   WaitForMultipleObjects(count, threads, TRUE, 2 * kTimeoutMs);
+  // Wine's X11 driver, with no window manager, holds a window's hiding for
+  // two seconds: its destruction may end after the flood.
+  constexpr ULONGLONG kWatchAfterMs = 5000;
+  const ULONGLONG watchUntil = GetTickCount64() + kWatchAfterMs;
+  while (ended && (!hiddenAt || IsWindow(main)) && GetTickCount64() < watchUntil) {
+    if (!hiddenAt && !IsWindowVisible(main)) hiddenAt = GetTickCount64();
+    Sleep(1);
+  }
+  const ULONGLONG goneAt = GetTickCount64();
   std::fprintf(g_report, "flood sent %u slowest %llu posted %u asks %u longest %llu wrong %u\n",
                flood.sent, flood.slowestSend, flood.posted, flood.asks, flood.longestAnswer,
                flood.wrong);
+  if (ended && hiddenAt) {
+    std::fprintf(g_report, "hidden after %llu\n", hiddenAt - endedAt);
+  } else if (ended) {
+    std::fprintf(g_report, "hidden never\n");
+  }
   if (ended && !IsWindow(main)) {
     std::fprintf(g_report, "gone after %llu\n", goneAt - endedAt);
   } else if (ended) {
