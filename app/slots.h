@@ -28,7 +28,12 @@
 //     (MainWindowTimer), after whatever else is queued; more than sixteen
 //     sent ones waiting are refused with the warning sound. No
 //     sender waits for a press, and a WM_CLOSE, a WM_QUIT and the user's input
-//     get their turn between two presses. HandlePress takes the steps of a press
+//     get their turn between two presses. A WM_CLOSE or WM_QUIT queued behind
+//     presses (CloseQueued, desktop/waiting.h) lets them run for
+//     kCloseGraceMs from when a press first sees it, waits included
+//     (PasteState::CloseOverdue); then the press in its wait is given up and
+//     the window closes, with the presses still queued for it
+//     (CloseIfOverdue). HandlePress takes the steps of a press
 //     on the PasteState: Begin; while the application has not yet asked for
 //     the previous paste's text, it waits for that (WaitForPreviousPaste;
 //     every wait serves what other programs send and ends on time,
