@@ -104,7 +104,7 @@ class Hostile(harness.DesktopTest):
         self.desk.inspect("close")
         self.assertEqual(self.desk.wait_exit(proc), 0)
 
-    def flood(self, kinds, *end, answer_bound=ANSWER_BOUND_MS):
+    def flood(self, kinds, *end):
         """Vantrel with a text in every box and the receiver in front, flooded
         with F1's presses (sent, posted or both); returns the process, the
         texts, the receiver and the report."""
@@ -124,31 +124,25 @@ class Hostile(harness.DesktopTest):
         self.assertGreater(sent + posted, 0)
         self.assertGreater(asks, 0)
         self.assertEqual(wrong, 0, "every answer was F2's text")
-        if answer_bound is not None:
-            self.assertLessEqual(longest, answer_bound, "the longest answer, in ms")
+        self.assertLessEqual(longest, ANSWER_BOUND_MS, "the longest answer, in ms")
         self.assertLessEqual(slowest, ONE_PRESS_MS, "the longest a sender waited, in ms")
         return proc, texts, receiver, steps
 
     def test_a_flood_of_presses_leaves_the_window_answering(self):
-        # Floods that post presses too: on this machine the answer waits now
-        # and then 150-300 ms while a paste of the flood is under way (the
-        # sends wait as long: the thread is held, not the answer); without
-        # pastes it does not. Not yet understood, so for these the figures are
-        # written down (build/e2e/hostile-flood.txt), not held to the bound.
-        for kinds, bound in (("sent", ANSWER_BOUND_MS), ("posted", None), ("both", None)):
+        for kinds in ("sent", "posted", "both"):
             with self.subTest(kinds):
                 try:
                     if kinds == "sent":
-                        self.flood_then_press(kinds, bound)
+                        self.flood_then_press(kinds)
                     else:
                         # Every posted press is pasted, in order (it may be the
                         # user's): the pastes go on long after; only the answers count.
-                        self.flood(kinds, answer_bound=bound)
+                        self.flood(kinds)
                 finally:
                     self._end_programs()
 
-    def flood_then_press(self, kinds, bound):
-        proc, texts, receiver, _ = self.flood(kinds, answer_bound=bound)
+    def flood_then_press(self, kinds):
+        proc, texts, receiver, _ = self.flood(kinds)
         self.assertIsNone(proc.poll(), "Vantrel keeps running")
         self.assertEqual({k: v[0] for k, v in self.boxes().items()},
                          {SLOT_BOXES[key]: text for key, text in texts.items()})
@@ -175,8 +169,7 @@ class Hostile(harness.DesktopTest):
             for end in ("close", "quit"):
                 with self.subTest(kinds=kinds, end=end):
                     try:
-                        bound = ANSWER_BOUND_MS if kinds == "sent" else None
-                        proc, _, _, steps = self.flood(kinds, end, answer_bound=bound)
+                        proc, _, _, steps = self.flood(kinds, end)
                         self.assertEqual(steps["hidden"][1], "after", "the window was hidden")
                         self.assertLessEqual(int(steps["hidden"][2]), END_BOUND_MS, "ms to hide")
                         self.assertEqual(steps["gone"][1], "after", "the window went")
