@@ -2,6 +2,7 @@
 // failures, exit codes, and the characters TranslateMessage makes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 
@@ -45,6 +46,23 @@ TEST_F(MessageLoop, PeekWithoutRemoveKeepsTheQuitFlag) {
   ASSERT_EQ(GetMessageA(&msg, nullptr, 0, 0), FALSE);
   EXPECT_EQ(msg.wParam, 9u);
   EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE));
+}
+
+TEST_F(MessageLoop, APeekForPostedMessagesOnlyServesNothingSent) {
+  HWND a = MakeTopLevel("A");
+  PostMessageA(a, WM_CLOSE, 0, 0);
+  desk.otherProgramAt(0, [&] { desk.send(a, WM_USER + 7, 0, 0); });
+  auto sentSeen = [] {
+    return std::count_if(g_seen.begin(), g_seen.end(),
+                         [](const Seen& s) { return s.message == WM_USER + 7; });
+  };
+  MSG msg;
+  ASSERT_TRUE(PeekMessageA(&msg, a, WM_CLOSE, WM_CLOSE, PM_NOREMOVE | PM_QS_POSTMESSAGE));
+  EXPECT_EQ(msg.message, static_cast<UINT>(WM_CLOSE));
+  EXPECT_EQ(sentSeen(), 0);
+  // Without PM_QS_ flags, or with PM_QS_SENDMESSAGE, the send is served first.
+  PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+  EXPECT_EQ(sentSeen(), 1);
 }
 
 TEST_F(MessageLoop, PostedMessagesAreTakenBeforeKeyboardInputThatCameEarlier) {
