@@ -61,6 +61,11 @@ class HostileTest : public ProgramTest {
       });
     });
   }
+  // The Ctrl+Vs the program sent: the V keys that went down.
+  long CtrlVsSent() const {
+    return std::count_if(desk.injected().begin(), desk.injected().end(),
+                         [](const sim::InjectedKey& k) { return k.vk == 'V' && k.flags == 0; });
+  }
   Pastes EveryText() const {
     Pastes pastes;
     for (int key = 1; key <= kSlotCount; ++key) pastes.push_back(TextOf(key));
@@ -342,9 +347,7 @@ TEST_P(InputInsideAWaitTest, ThePressFinishesThenTheInputIsTaken) {
   EXPECT_EQ(Run(), 0);
   EXPECT_TRUE(alive);
   // Both Ctrl+Vs went out; the second text stays on the clipboard.
-  EXPECT_EQ(std::count_if(desk.injected().begin(), desk.injected().end(),
-                          [](const sim::InjectedKey& k) { return k.vk == 'V' && k.flags == 0; }),
-            2);
+  EXPECT_EQ(CtrlVsSent(), 2);
   EXPECT_EQ(desk.clipboardText(), TextOf(2));
   EXPECT_TRUE(desk.beeps().empty());
 }
@@ -399,9 +402,7 @@ TEST_F(HostileTest, WhatIsPostedBehindPressesWaitsForThem) {
   });
   EXPECT_EQ(Run(), 0);
   // Three Ctrl+Vs; the last text stays on the clipboard, read or not.
-  EXPECT_EQ(std::count_if(desk.injected().begin(), desk.injected().end(),
-                          [](const sim::InjectedKey& k) { return k.vk == 'V' && k.flags == 0; }),
-            3);
+  EXPECT_EQ(CtrlVsSent(), 3);
   EXPECT_EQ(desk.clipboardText(), TextOf(3));
   EXPECT_TRUE(desk.beeps().empty());
 }
@@ -424,9 +425,7 @@ TEST_F(HostileTest, AClosePostedBehindPressesIsHeldNoLongerThanItsGrace) {
   EXPECT_EQ(Run(), 0);
   EXPECT_GE(desk.now() - postedAt, kCloseGraceMs);
   EXPECT_LE(desk.now() - postedAt, kCloseGraceMs + 50);
-  EXPECT_EQ(std::count_if(desk.injected().begin(), desk.injected().end(),
-                          [](const sim::InjectedKey& k) { return k.vk == 'V' && k.flags == 0; }),
-            1);
+  EXPECT_EQ(CtrlVsSent(), 1);
   EXPECT_EQ(desk.clipboardText(), TextOf(1));
   EXPECT_EQ(desk.beeps(), (std::vector<UINT>{MB_ICONWARNING}));
 }
