@@ -408,8 +408,9 @@ TEST_F(HostileTest, WhatIsPostedBehindPressesWaitsForThem) {
 }
 
 // An application that reads late holds the press after it in its wait: a close
-// posted behind them is not held longer than kCloseGraceMs. The press in its
-// wait is given up, and heard; the one behind it goes with the window.
+// posted behind them is not held longer than kCloseGraceMs, a close posted to a
+// box before it notwithstanding. The press in its wait is given up, and heard;
+// the one behind it goes with the window.
 TEST_F(HostileTest, AClosePostedBehindPressesIsHeldNoLongerThanItsGrace) {
   desk.otherProgramReadsAfter(1000);
   DWORD postedAt = 0;
@@ -420,6 +421,7 @@ TEST_F(HostileTest, AClosePostedBehindPressesIsHeldNoLongerThanItsGrace) {
     for (int key = 0; key < 3; ++key) {
       desk.post(Child(kLabel1ChildId), kFeedbackMessage, static_cast<WPARAM>(SlotHotkey(key)), 0);
     }
+    desk.post(Box(2), WM_CLOSE, 0, 0);
     desk.post(Main(), WM_CLOSE, 0, 0);
   });
   EXPECT_EQ(Run(), 0);
