@@ -113,17 +113,15 @@ namespace {
 
 // The steps of one press, from the wait for the previous paste to the end.
 void HandlePress(LoadedForm* form, const Press& press) {
-  const HWND main = GetWindowHandle(kMainForm, kMainWindow);
   form->paste.Begin();
-  form->paste.WaitForPreviousPaste(main, &HandleMessage);
+  // A press whose wait a close cut short does not paste: the paste before may
+  // not have been read.
+  const bool goAhead =
+      form->paste.WaitForPreviousPaste(GetWindowHandle(kMainForm, kMainWindow), &HandleMessage);
   // A message another program sent meanwhile may have closed the window.
   if (!(form = FindForm(kMainForm))) return;
   // Whatever did not paste is heard: the user can press again, or press Ctrl+V.
-  // A press whose wait a close cut short does not paste: the paste before may
-  // not have been read.
-  if (form->paste.CloseOverdue(main) || !PasteInto(form->paste, press)) {
-    MessageBeep(MB_ICONWARNING);
-  }
+  if (!goAhead || !PasteInto(form->paste, press)) MessageBeep(MB_ICONWARNING);
   if ((form = FindForm(kMainForm))) form->paste.End();
 }
 
@@ -146,7 +144,7 @@ void RunWaitingPresses(HWND main) {
   LoadedForm* form = nullptr;
   while ((form = FindForm(kMainForm)) &&
          (form->paste.NextWasQueued() || !PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE)) &&
-         !form->paste.Handling() && !CloseIfOverdue(form->paste, main) &&
+         form->paste.NextReady() && !CloseIfOverdue(form->paste, main) &&
          form->paste.TakeNext(&next)) {
     HandlePress(form, next);
   }

@@ -62,14 +62,19 @@ bool PasteState::StopTimer() {
   return true;
 }
 
-void PasteState::WaitForPreviousPaste(HWND owner, InputHandler handleInput) {
+bool PasteState::WaitForPreviousPaste(HWND owner, InputHandler handleInput) {
+  bool cut = false;
   if (unread_) {
     // A close posted meanwhile wakes no wait: it is looked for this often.
     constexpr DWORD kLookForCloseMs = 20;
-    WaitServing(sentAt_, kReadPatienceMs, kLookForCloseMs, WhileWaiting(handleInput),
-                [&] { return !unread_ || CloseOverdue(owner); });
+    WaitServing(sentAt_, kReadPatienceMs, kLookForCloseMs, WhileWaiting(handleInput), [&] {
+      if (!unread_) return true;
+      cut = CloseOverdue(owner);
+      return cut;
+    });
   }
   unread_ = false;
+  return !cut;
 }
 
 bool PasteState::CloseOverdue(HWND owner) {

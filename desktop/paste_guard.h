@@ -91,6 +91,8 @@ class PasteState {
   bool NextWasQueued() const { return count_ && !waiting_[first_].sent; }
   // No press in hand and none waiting.
   bool Idle() const { return !handling_ && !count_; }
+  // No press in hand and one waiting: TakeNext would take it.
+  bool NextReady() const { return !handling_ && count_ > 0; }
   // The owner's timer takes the presses waiting, one per tick, and gives the
   // fast keys back: StartTimer is true when it is to be started now (presses
   // wait or the fast keys are held, and it does not run yet), StopTimer when
@@ -105,9 +107,10 @@ class PasteState {
   void Begin() { handling_ = true; }
   bool Handling() const { return handling_; }
   // Returns once the application the previous Ctrl+V went to has asked for its
-  // text, or kReadPatienceMs after that Ctrl+V, or at once when there is none.
-  // It ends early when the close is overdue.
-  void WaitForPreviousPaste(HWND owner, InputHandler handleInput);
+  // text, or kReadPatienceMs after that Ctrl+V, or at once when there is none:
+  // true then. False when an overdue close (CloseOverdue) ended it first: the
+  // paste before may not have been read, and the press is to be given up.
+  bool WaitForPreviousPaste(HWND owner, InputHandler handleInput);
   // Promises the text on the clipboard (OfferClipboardText) for the window
   // in front, of targetProcess. True when the clipboard took it.
   bool OfferText(HWND owner, DWORD targetProcess, TextCopy text);

@@ -212,6 +212,9 @@ int RunFlood(HWND main, unsigned milliseconds, WPARAM id, const char* kinds, con
   const ULONGLONG start = GetTickCount64();
   ULONGLONG endedAt = 0, hiddenAt = 0;
   bool ended = false;
+  auto noteHidden = [&] {
+    if (ended && !hiddenAt && !IsWindowVisible(main)) hiddenAt = GetTickCount64();
+  };
   while (GetTickCount64() - start < milliseconds) {
     if (end && !ended && GetTickCount64() - start >= milliseconds / 2) {
       g_ending = true;
@@ -219,7 +222,7 @@ int RunFlood(HWND main, unsigned milliseconds, WPARAM id, const char* kinds, con
       endedAt = GetTickCount64();
       ended = true;
     }
-    if (ended && !hiddenAt && !IsWindowVisible(main)) hiddenAt = GetTickCount64();
+    noteHidden();
     if (ended && !IsWindow(main)) break;
     Sleep(1);
   }
@@ -230,7 +233,7 @@ int RunFlood(HWND main, unsigned milliseconds, WPARAM id, const char* kinds, con
   constexpr ULONGLONG kWatchAfterMs = 5000;
   const ULONGLONG watchUntil = GetTickCount64() + kWatchAfterMs;
   while (ended && (!hiddenAt || IsWindow(main)) && GetTickCount64() < watchUntil) {
-    if (!hiddenAt && !IsWindowVisible(main)) hiddenAt = GetTickCount64();
+    noteHidden();
     Sleep(1);
   }
   const ULONGLONG goneAt = GetTickCount64();
