@@ -17,8 +17,29 @@ BYTE Key::Resolve() const {
   return 0;
 }
 
+namespace {
+
+// The keyboard layout of the thread the keys will reach: the window in front's.
+// Ours when there is none.
+HKL TargetLayout() {
+  const HWND front = GetForegroundWindow();
+  return GetKeyboardLayout(front ? GetWindowThreadProcessId(front, nullptr) : 0);
+}
+
+}  // namespace
+
 bool SimulateKeys(Key key1, Key key2, Key key3) {
   const BYTE codes[3] = {key1.Resolve(), key2.Resolve(), key3.Resolve()};
+  // Each key also carries its scan code in the target's layout, as a typed key
+  // does: remote desktop clients, virtual machine consoles and programs that read
+  // raw input forward keys by scan code, and see nothing of a key sent with 0.
+  // A key the layout has no scan code for goes with the virtual key alone.
+  const HKL layout = TargetLayout();
+  WORD scans[3] = {};
+  for (int i = 0; i < 3; ++i) {
+    if (codes[i])
+      scans[i] = static_cast<WORD>(MapVirtualKeyExW(codes[i], MAPVK_VK_TO_VSC_EX, layout));
+  }
   // One SendInput call: the system puts the events into the input stream without
   // anything between them. Sent one by one, a key the user pressed meanwhile
   // would arrive with our Ctrl held down: a function key would then be no hotkey
@@ -31,7 +52,9 @@ bool SimulateKeys(Key key1, Key key2, Key key3) {
       if (i > 0 && codes[i] == 0) continue;
       events[count].type = INPUT_KEYBOARD;
       events[count].ki.wVk = codes[i];
-      events[count].ki.dwFlags = flags;
+      // The high byte is the prefix of an extended key (right Ctrl, the arrows).
+      events[count].ki.wScan = scans[i] & 0xFF;
+      events[count].ki.dwFlags = flags | ((scans[i] & 0xFF00) ? KEYEVENTF_EXTENDEDKEY : 0);
       ++count;
     }
   }

@@ -26,6 +26,8 @@ class Key {
 };
 
 // Key 1 is always sent; a left-out key, or a key 2 or 3 whose code is 0, is not.
+// Each event carries the key's scan code in the keyboard layout of the window in
+// front, as the same key typed would.
 // True when the system took every event (it takes none while, say, another
 // desktop is in front).
 bool SimulateKeys(Key key1, Key key2 = Key(), Key key3 = Key());

@@ -292,7 +292,8 @@ def gbk_locale_dir():
 
 def read_receiver_log(path, times=False):
     """The records of receiver.exe's log: ("paste", status, bytes), ("char",
-    code) and ("key", code, modifiers), in order. With times, each as (ms,
+    code), ("key", code, modifiers) and ("scan", code, up, scan code,
+    extended) of the key messages of Ctrl and V, in order. With times, each as (ms,
     record), ms the receiver's GetTickCount64(); a paste then also says how
     long its V had waited in the input stream before the receiver took it
     ("paste", status, bytes, ms waited), and what the receiver noted about a
@@ -323,6 +324,8 @@ def read_receiver_log(path, times=False):
                 record = ("char", int(fields[2]))
             elif fields[0] == b"key":
                 record = ("key", int(fields[2]), int(fields[3]))
+            elif fields[0] == b"scan":
+                record = ("scan",) + tuple(int(f) for f in fields[2:6])
             elif times and fields[0] == b"holder":
                 record = ("holder", int(fields[2]), fields[3].decode(errors="replace"))
             elif times and fields[0] == b"owner":

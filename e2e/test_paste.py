@@ -52,6 +52,22 @@ class Paste(harness.DesktopTest):
         typed = {r[1] for r in receiver.records() if r[0] == "char"}
         self.assertEqual(typed, {0x16}, "only Ctrl+V reached the receiver, no plain V, no F-key")
 
+        # Every key of the pastes carries the scan code the same key carries when
+        # typed, which is what programs that forward keys by scan code (remote
+        # desktops, virtual machines) go by.
+        def scans(records):
+            return {(r[1], r[2]): r[3:] for r in records if r[0] == "scan"}
+        records = receiver.records()
+        pasted = scans(records)
+        self.desk.key("ctrl+v")
+        wait_until(lambda: len(scans(receiver.records()[len(records):])) == 4,
+                   "the typed Ctrl+V's four key messages in the receiver")
+        typed = scans(receiver.records()[len(records):])
+        print("scan codes (key, up): (scan, extended), pasted %s, typed %s" % (pasted, typed))
+        self.assertEqual(sorted(typed), [(0x11, 0), (0x11, 1), (0x56, 0), (0x56, 1)])
+        self.assertTrue(all(scan for scan, _ in typed.values()), typed)
+        self.assertEqual(pasted, typed)
+
     def test_a_million_bytes_paste_intact(self):
         receiver = self.start()
         line = b"".join(bytes([0x20 + (i * 7) % 95]) for i in range(98)) + b"\r\n"

@@ -310,12 +310,12 @@ void Desktop::clearDeliveries() { machine().deliveries.clear(); }
 
 void Desktop::keyDown(BYTE vk) {
   machine();
-  keyEvent(vk, false, false);
+  keyEvent(vk, false);
 }
 
 void Desktop::keyUp(BYTE vk) {
   machine();
-  keyEvent(vk, true, false);
+  keyEvent(vk, true);
 }
 
 void Desktop::press(BYTE vk) {
@@ -529,6 +529,13 @@ std::optional<std::u16string> Desktop::clipboardUnicodeText() const {
 
 void Desktop::setKeyboardLanguage(LANGID language) {
   machine().options.keyboardLanguage = language;
+}
+
+void Desktop::setKeyboardLayoutOf(HWND window, KeyboardLayout layout) {
+  Machine& m = machine();
+  const Window* w = live(window);
+  if (!w) fail("setKeyboardLayoutOf: no such window");
+  m.threadLayouts[w->process] = layout;
 }
 
 void Desktop::otherProgramReadsFormat(UINT format) { machine().otherReadFormat = format; }

@@ -21,6 +21,10 @@ inline constexpr long kRoleClient = 10;
 inline constexpr long kRoleStaticText = 41;
 inline constexpr long kRoleText = 42;
 
+// The keyboard layouts a thread can have: US, and US-Dvorak, whose keys carry
+// other virtual keys (the V key's scan code is 0x34 there, 0x2F on US).
+enum class KeyboardLayout : std::uint8_t { Us, UsDvorak };
+
 struct Options {
   int screenWidth = 1024;
   int screenHeight = 768;
@@ -32,6 +36,9 @@ struct Options {
   // program places text without CF_LOCALE.
   LCID userLocale = 0x0409;
   LANGID keyboardLanguage = 0x0409;
+  // The layout of every thread, the program's and other programs', until
+  // Desktop::setKeyboardLayoutOf gives one its own.
+  KeyboardLayout keyboardLayout = KeyboardLayout::Us;
   // Wine instead of Windows: ntdll exports wine_get_version, and the events of
   // one SendInput call may have the user's keys between them
   // (pressBetweenNextInjectedEvents).
@@ -102,7 +109,8 @@ struct PaintRecord {
 
 struct InjectedKey {
   BYTE vk;
-  DWORD flags;
+  DWORD flags;  // KEYEVENTF_*: KEYUP, EXTENDEDKEY
+  WORD scan = 0;
 };
 
 // One platform call of the program: its name, its main arguments (handles and
@@ -316,6 +324,9 @@ class Desktop {
   void otherProgramAt(DWORD afterMilliseconds, std::function<void()> step);
   // The user switches the keyboard layout to one of this language.
   void setKeyboardLanguage(LANGID language);
+  // The thread of a window (the program's, or another program's) switches to a
+  // layout of its own.
+  void setKeyboardLayoutOf(HWND window, KeyboardLayout layout);
 
   // ---- clipboard and memory
   void otherProgramOpensClipboard(int forMilliseconds = -1);

@@ -112,6 +112,43 @@ constexpr ScanCode kScanCodes[] = {
     {VK_NUMPAD0, 0x52},   {VK_DECIMAL, 0x53},    {VK_F11, 0x57},     {VK_F12, 0x58},
 };
 
+// US-Dvorak puts these virtual keys on other keys than US does; every other key
+// is where it is on US.
+constexpr ScanCode kDvorakScanCodes[] = {
+    {VK_OEM_4, 0x0C},      {VK_OEM_6, 0x0D},    {VK_OEM_7, 0x10}, {VK_OEM_COMMA, 0x11},
+    {VK_OEM_PERIOD, 0x12}, {'P', 0x13},         {'Y', 0x14},      {'F', 0x15},
+    {'G', 0x16},           {'C', 0x17},         {'R', 0x18},      {'L', 0x19},
+    {VK_OEM_2, 0x1A},      {VK_OEM_PLUS, 0x1B}, {'A', 0x1E},      {'O', 0x1F},
+    {'E', 0x20},           {'U', 0x21},         {'I', 0x22},      {'D', 0x23},
+    {'H', 0x24},           {'T', 0x25},         {'N', 0x26},      {'S', 0x27},
+    {VK_OEM_MINUS, 0x28},  {VK_OEM_1, 0x2C},    {'Q', 0x2D},      {'J', 0x2E},
+    {'K', 0x2F},           {'X', 0x30},         {'B', 0x31},      {'M', 0x32},
+    {'W', 0x33},           {'V', 0x34},         {'Z', 0x35},
+};
+
+// Keys whose scan code comes with the 0xE0 prefix, on every layout.
+constexpr ScanCode kExtendedScanCodes[] = {
+    {VK_RCONTROL, 0x1D}, {VK_RMENU, 0x38}, {VK_DIVIDE, 0x35}, {VK_HOME, 0x47},
+    {VK_UP, 0x48},       {VK_PRIOR, 0x49}, {VK_LEFT, 0x4B},   {VK_RIGHT, 0x4D},
+    {VK_END, 0x4F},      {VK_DOWN, 0x50},  {VK_NEXT, 0x51},   {VK_INSERT, 0x52},
+    {VK_DELETE, 0x53},   {VK_LWIN, 0x5B},  {VK_RWIN, 0x5C},   {VK_APPS, 0x5D},
+};
+
+// The handle GetKeyboardLayout gives for a layout: the language in the low word,
+// the layout's device in the high word (the language again for a plain layout).
+HKL handleOf(KeyboardLayout layout) {
+  const LANGID language = g->options.keyboardLanguage;
+  const WORD device = layout == KeyboardLayout::UsDvorak ? 0xF002 : language;
+  return reinterpret_cast<HKL>(static_cast<std::uintptr_t>(MAKELONG(language, device)));
+}
+
+std::optional<KeyboardLayout> layoutOf(HKL handle) {
+  for (const KeyboardLayout layout : {KeyboardLayout::Us, KeyboardLayout::UsDvorak}) {
+    if (handleOf(layout) == handle) return layout;
+  }
+  return std::nullopt;
+}
+
 // Left and right modifier keys report as the generic key.
 BYTE generic(BYTE vk) {
   switch (vk) {
@@ -180,11 +217,25 @@ UINT currentModifiers(const std::array<BYTE, 256>& keys) {
   return mods;
 }
 
-UINT scanCodeOf(UINT vk) {
+UINT scanCodeOf(UINT vk, KeyboardLayout layout) {
+  if (layout == KeyboardLayout::UsDvorak) {
+    for (const ScanCode& s : kDvorakScanCodes) {
+      if (s.vk == vk) return s.scan;
+    }
+  }
   for (const ScanCode& s : kScanCodes) {
     if (s.vk == vk) return s.scan;
   }
+  for (const ScanCode& s : kExtendedScanCodes) {
+    if (s.vk == vk) return 0xE000u | s.scan;
+  }
   return 0;
+}
+
+KeyboardLayout layoutOfProcess(DWORD process) {
+  const Machine& m = *g;
+  const auto it = m.threadLayouts.find(process);
+  return it != m.threadLayouts.end() ? it->second : m.options.keyboardLayout;
 }
 
 int charFor(BYTE vk, const std::array<BYTE, 256>& keys) {
@@ -269,9 +320,8 @@ SHORT vkScan(unsigned char ch) {
   return -1;
 }
 
-void keyEvent(BYTE vk, bool up, bool injected) {
+void keyEvent(BYTE vk, bool up, std::optional<KeyEventScan> injected) {
   Machine& m = *g;
-  (void)injected;
   const BYTE gen = generic(vk);
   const bool wasDown = down(m.physical, gen);
   const auto before = m.physical;
@@ -309,8 +359,19 @@ void keyEvent(BYTE vk, bool up, bool injected) {
   }
   Window* fg = live(m.foreground);
   if (!fg) return;
+  // A key the user presses is a key of the keyboard: its scan code is the one the
+  // layout in front gives its virtual key.
+  KeyEventScan scan;
+  if (injected) {
+    scan = *injected;
+  } else {
+    const UINT code = scanCodeOf(vk, layoutOfProcess(fg->process));
+    scan = KeyEventScan{static_cast<WORD>(code & 0xFF), (code & 0xFF00) != 0};
+  }
   if (!fg->ours) {
-    m.otherProgramKeys.push_back(InjectedKey{vk, up ? static_cast<DWORD>(KEYEVENTF_KEYUP) : 0u});
+    DWORD flags = up ? static_cast<DWORD>(KEYEVENTF_KEYUP) : 0u;
+    if (scan.extended) flags |= KEYEVENTF_EXTENDEDKEY;
+    m.otherProgramKeys.push_back(InjectedKey{vk, flags, static_cast<WORD>(scan.code & 0xFF)});
     // Its thread reads the clipboard when it gets to the V, not when the key is sent.
     if (!up && gen == 'V' && down(m.physical, VK_CONTROL) && !down(m.physical, VK_MENU)) {
       m.otherPastesDue.push_back(m.clock + m.otherReadDelay);
@@ -322,7 +383,8 @@ void keyEvent(BYTE vk, bool up, bool injected) {
   HWND target = live(m.focus) ? m.focus : fg->handle;
   bool sys = (alt && !ctrl) || gen == VK_F10 || !live(m.focus);
   UINT message = up ? (sys ? WM_SYSKEYUP : WM_KEYUP) : (sys ? WM_SYSKEYDOWN : WM_KEYDOWN);
-  LPARAM lParam = 1 | (static_cast<LPARAM>(scanCodeOf(gen)) << 16);
+  LPARAM lParam = 1 | (static_cast<LPARAM>(scan.code & 0xFF) << 16);
+  if (scan.extended) lParam |= static_cast<LPARAM>(1) << 24;
   if (alt && !ctrl) lParam |= static_cast<LPARAM>(1) << 29;
   if (up || wasDown) lParam |= static_cast<LPARAM>(1) << 30;
   if (up) lParam |= static_cast<LPARAM>(1) << 31;
@@ -476,6 +538,7 @@ void otherProgramRuns() {
 // The Win32 face
 
 using namespace sim::detail;
+using sim::KeyboardLayout;
 
 SHORT WINAPI GetKeyState(int vk) {
   log("GetKeyState", {vk});
@@ -495,13 +558,14 @@ SHORT WINAPI GetAsyncKeyState(int vk) {
 void WINAPI keybd_event(BYTE vk, BYTE scan, DWORD flags, ULONG_PTR extraInfo) {
   log("keybd_event", {vk, scan, static_cast<intptr_t>(flags), static_cast<intptr_t>(extraInfo)});
   Machine& m = M();
-  m.injected.push_back(sim::InjectedKey{vk, flags});
+  m.injected.push_back(sim::InjectedKey{vk, flags, scan});
   if (flags & KEYEVENTF_UNICODE) {
     unicodeKeyEvent(scan, (flags & KEYEVENTF_KEYUP) != 0);
     return;
   }
   if (vk == 0) return;
-  keyEvent(vk, (flags & KEYEVENTF_KEYUP) != 0, true);
+  keyEvent(vk, (flags & KEYEVENTF_KEYUP) != 0,
+           KeyEventScan{scan, (flags & KEYEVENTF_EXTENDEDKEY) != 0});
 }
 
 UINT WINAPI SendInput(UINT count, LPINPUT inputs, int size) {
@@ -524,18 +588,19 @@ UINT WINAPI SendInput(UINT count, LPINPUT inputs, int size) {
   for (UINT i = 0; i < count; ++i) {
     if (inputs[i].type != INPUT_KEYBOARD) fail("SendInput: only keyboard input is modelled");
     const KEYBDINPUT& k = inputs[i].ki;
-    m.injected.push_back(sim::InjectedKey{static_cast<BYTE>(k.wVk), k.dwFlags});
+    m.injected.push_back(sim::InjectedKey{static_cast<BYTE>(k.wVk), k.dwFlags, k.wScan});
     if (dropped) continue;
     if (k.dwFlags & KEYEVENTF_UNICODE) {
       unicodeKeyEvent(static_cast<char16_t>(k.wScan), (k.dwFlags & KEYEVENTF_KEYUP) != 0);
     } else if (k.wVk != 0) {
-      keyEvent(static_cast<BYTE>(k.wVk), (k.dwFlags & KEYEVENTF_KEYUP) != 0, true);
+      keyEvent(static_cast<BYTE>(k.wVk), (k.dwFlags & KEYEVENTF_KEYUP) != 0,
+               KeyEventScan{k.wScan, (k.dwFlags & KEYEVENTF_EXTENDEDKEY) != 0});
     } else {
       continue;
     }
     for (const BYTE vk : std::exchange(m.keysBetweenInjected, {})) {
-      keyEvent(vk, false, false);
-      keyEvent(vk, true, false);
+      keyEvent(vk, false);
+      keyEvent(vk, true);
     }
   }
   return count;
@@ -599,9 +664,13 @@ DWORD WINAPI MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL 
 
 HKL WINAPI GetKeyboardLayout(DWORD threadId) {
   log("GetKeyboardLayout", {static_cast<intptr_t>(threadId)});
-  // The low word is the layout's language, the high word its device (here the same).
-  const LANGID language = M().options.keyboardLanguage;
-  return reinterpret_cast<HKL>(static_cast<std::uintptr_t>(MAKELONG(language, language)));
+  const Machine& m = M();
+  // 0 is the calling thread; each process has one thread, its id one more.
+  const DWORD process = threadId == 0 ? kProgramProcess : threadId - 1;
+  bool known = process == kProgramProcess;
+  for (const auto& w : m.windows) known = known || w->process == process;
+  if (!known) return nullptr;
+  return handleOf(layoutOfProcess(process));
 }
 
 SHORT WINAPI VkKeyScanExA(CHAR ch, HKL layout) {
@@ -619,16 +688,17 @@ SHORT WINAPI VkKeyScanA(CHAR ch) {
 UINT WINAPI MapVirtualKeyA(UINT code, UINT mapType) {
   log("MapVirtualKeyA", {code, mapType});
   M();
+  const KeyboardLayout layout = layoutOfProcess(kProgramProcess);
   switch (mapType) {
     case MAPVK_VK_TO_VSC:
-      return scanCodeOf(code);
+      return scanCodeOf(code, layout) & 0xFF;
     case MAPVK_VSC_TO_VK:
     case MAPVK_VSC_TO_VK_EX:
       for (const auto& s : {VK_ESCAPE, VK_BACK, VK_TAB, VK_RETURN, VK_SPACE}) {
-        if (scanCodeOf(static_cast<UINT>(s)) == code) return static_cast<UINT>(s);
+        if (scanCodeOf(static_cast<UINT>(s), layout) == code) return static_cast<UINT>(s);
       }
       for (UINT vk = 1; vk < 256; ++vk) {
-        if (scanCodeOf(vk) == code && code != 0) return vk;
+        if (scanCodeOf(vk, layout) == code && code != 0) return vk;
       }
       return 0;
     case MAPVK_VK_TO_CHAR: {
@@ -639,6 +709,22 @@ UINT WINAPI MapVirtualKeyA(UINT code, UINT mapType) {
     }
     default:
       return 0;
+  }
+}
+
+UINT WINAPI MapVirtualKeyExW(UINT code, UINT mapType, HKL layout) {
+  log("MapVirtualKeyExW", {code, mapType, H(layout)});
+  M();
+  // Only a layout the system handed out translates.
+  const std::optional<KeyboardLayout> known = layoutOf(layout);
+  if (!known) return 0;
+  switch (mapType) {
+    case MAPVK_VK_TO_VSC:
+      return scanCodeOf(code, *known) & 0xFF;
+    case MAPVK_VK_TO_VSC_EX:
+      return scanCodeOf(code, *known);
+    default:
+      fail("MapVirtualKeyExW: only the translation of virtual keys to scan codes is modelled");
   }
 }
 

@@ -264,6 +264,8 @@ struct Machine {
   std::vector<InjectedKey> injected;
   std::vector<InjectedKey> otherProgramKeys;
   std::vector<InjectedKey> otherProgramHotkeys;
+  // The keyboard layouts threads switched to, by process (one thread each).
+  std::map<DWORD, KeyboardLayout> threadLayouts;
   // Keys the user presses while the next SendInput call puts its events in, let
   // in after its first event (a system that does not keep them together).
   std::vector<BYTE> keysBetweenInjected;
@@ -399,10 +401,19 @@ COLORREF setBkColor(HDC dc, COLORREF color);
 bool empty(const RECT& r);
 
 // keyboard
-void keyEvent(BYTE vk, bool up, bool injected);
+// A key event going into the input stream. The user's keys carry the scan code
+// of their key in the layout of the thread in front; injected ones what the
+// sender gave (0 when it gave none).
+struct KeyEventScan {
+  WORD code = 0;
+  bool extended = false;
+};
+void keyEvent(BYTE vk, bool up, std::optional<KeyEventScan> injected = std::nullopt);
 int charFor(BYTE vk, const std::array<BYTE, 256>& keys);
 SHORT vkScan(unsigned char ch);
-UINT scanCodeOf(UINT vk);
+// The key's scan code in a layout; an extended key's with 0xE0 in the high byte.
+UINT scanCodeOf(UINT vk, KeyboardLayout layout = KeyboardLayout::Us);
+KeyboardLayout layoutOfProcess(DWORD process);
 UINT currentModifiers(const std::array<BYTE, 256>& keys);
 // The other program's thread runs: it handles the Ctrl+Vs that are due, each
 // opening the clipboard once and reading CF_TEXT.

@@ -918,6 +918,7 @@ typedef INPUT* LPINPUT;
 #define MAPVK_VSC_TO_VK 1
 #define MAPVK_VK_TO_CHAR 2
 #define MAPVK_VSC_TO_VK_EX 3
+#define MAPVK_VK_TO_VSC_EX 4
 
 // Code pages.
 #define CP_ACP 0
@@ -1124,6 +1125,7 @@ HKL WINAPI GetKeyboardLayout(DWORD threadId);
 SHORT WINAPI VkKeyScanExA(CHAR ch, HKL layout);
 SHORT WINAPI VkKeyScanA(CHAR ch);
 UINT WINAPI MapVirtualKeyA(UINT code, UINT mapType);
+UINT WINAPI MapVirtualKeyExW(UINT code, UINT mapType, HKL layout);
 BOOL WINAPI RegisterHotKey(HWND hwnd, int id, UINT modifiers, UINT vk);
 BOOL WINAPI UnregisterHotKey(HWND hwnd, int id);
 

@@ -77,6 +77,53 @@ INSTANTIATE_TEST_SUITE_P(Keys, PasteKeyTest,
                                            PasteCase{10, "\xD6\xD0\xCE\xC4 and \x81\x40"},
                                            PasteCase{3, std::string(100000, 'z')}));
 
+// Remote desktop clients and virtual machine consoles forward keys by scan code:
+// the Ctrl+V must carry the scan codes of the application's own layout, where
+// the V key may sit elsewhere than in ours.
+struct LayoutCase {
+  const char* name;
+  sim::KeyboardLayout ours;
+  sim::KeyboardLayout theirs;
+  WORD vScan;
+};
+
+void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.name; }
+
+class PasteLayoutTest : public PasteTest, public ::testing::WithParamInterface<LayoutCase> {};
+
+TEST_P(PasteLayoutTest, TheCtrlVCarriesTheScanCodesOfTheApplicationsLayout) {
+  const LayoutCase& c = GetParam();
+  desk.onIdle([&] {
+    desk.setKeyboardLayoutOf(Main(), c.ours);
+    desk.setKeyboardLayoutOf(other_, c.theirs);
+    SetWindowTextA(Box(1), "x");
+    desk.clearCalls();
+    PressInOtherProgram(VK_F1);
+  });
+  ThenClose([&] {
+    EXPECT_EQ(desk.clipboardText(), "x");
+    const std::vector<sim::InjectedKey> got = CtrlVReceivedByOtherProgram();
+    EXPECT_EQ(got, kCtrlV);
+    std::vector<WORD> scans;
+    for (const sim::InjectedKey& key : got) scans.push_back(key.scan);
+    EXPECT_EQ(scans, (std::vector<WORD>{0x1D, c.vScan, 0x1D, c.vScan}));
+    int sends = 0;
+    for (const sim::Call& call : desk.calls()) sends += call.fn == "SendInput";
+    EXPECT_EQ(sends, 1);
+    EXPECT_TRUE(desk.beeps().empty());
+  });
+  EXPECT_EQ(Run(), 0);
+}
+
+using Layout = sim::KeyboardLayout;
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, PasteLayoutTest,
+    ::testing::Values(LayoutCase{"Us", Layout::Us, Layout::Us, 0x2F},
+                      LayoutCase{"DvorakApplication", Layout::Us, Layout::UsDvorak, 0x34},
+                      LayoutCase{"DvorakOurs", Layout::UsDvorak, Layout::Us, 0x2F},
+                      LayoutCase{"DvorakBoth", Layout::UsDvorak, Layout::UsDvorak, 0x34}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(PasteTest, TheClipboardIsWrittenAndClosedBeforeTheFirstKey) {
   desk.onIdle([&] {
     SetWindowTextA(Box(1), "x");

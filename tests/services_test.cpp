@@ -267,6 +267,8 @@ struct KeysCase {
   const char* name;
   std::function<void()> call;
   std::vector<sim::InjectedKey> events;
+  // Each event's scan code, in the US layout; none given: those of Ctrl and V.
+  std::vector<WORD> scans = {0x1D, 0x2F, 0x1D, 0x2F};
 };
 
 void PrintTo(const KeysCase& c, std::ostream* os) { *os << c.name; }
@@ -277,6 +279,13 @@ TEST_P(SimulateKeysTest, AllDownInOrderThenAllUpInTheSameOrder) {
   sim::Desktop desk;
   RunAsProcess(desk, GetParam().call);
   EXPECT_EQ(desk.injected(), GetParam().events);
+  std::vector<WORD> scans;
+  for (const sim::InjectedKey& key : desk.injected()) scans.push_back(key.scan);
+  EXPECT_EQ(scans, GetParam().scans);
+  // One call, so that nothing the user types can come between the events.
+  int sends = 0;
+  for (const sim::Call& call : desk.calls()) sends += call.fn == "SendInput";
+  EXPECT_EQ(sends, 1);
 }
 
 constexpr DWORD kUp = KEYEVENTF_KEYUP;
@@ -288,13 +297,28 @@ INSTANTIATE_TEST_SUITE_P(
         KeysCase{"ZeroThirdKeyIsLeftOut", [] { SimulateKeys(17, 86, 0); }, kCtrlV},
         KeysCase{"ThreeKeys",
                  [] { SimulateKeys(17, 16, 'A'); },
-                 {{17, 0}, {16, 0}, {'A', 0}, {17, kUp}, {16, kUp}, {'A', kUp}}},
-        KeysCase{"LowByteOnly", [] { SimulateKeys(0x141); }, {{0x41, 0}, {0x41, kUp}}},
-        KeysCase{"LowerCaseText", [] { SimulateKeys("v"); }, {{0x56, 0}, {0x56, kUp}}},
+                 {{17, 0}, {16, 0}, {'A', 0}, {17, kUp}, {16, kUp}, {'A', kUp}},
+                 {0x1D, 0x2A, 0x1E, 0x1D, 0x2A, 0x1E}},
+        KeysCase{
+            "LowByteOnly", [] { SimulateKeys(0x141); }, {{0x41, 0}, {0x41, kUp}}, {0x1E, 0x1E}},
+        KeysCase{
+            "LowerCaseText", [] { SimulateKeys("v"); }, {{0x56, 0}, {0x56, kUp}}, {0x2F, 0x2F}},
         // The Shift the layout wants for "V" is dropped.
-        KeysCase{"UpperCaseText", [] { SimulateKeys("V"); }, {{0x56, 0}, {0x56, kUp}}},
-        KeysCase{"KeyOneIsAlwaysSent", [] { SimulateKeys(0); }, {{0, 0}, {0, kUp}}},
-        KeysCase{"ZeroSecondKeyIsLeftOut", [] { SimulateKeys(17, 0, 86); }, kCtrlV}),
+        KeysCase{
+            "UpperCaseText", [] { SimulateKeys("V"); }, {{0x56, 0}, {0x56, kUp}}, {0x2F, 0x2F}},
+        KeysCase{"KeyOneIsAlwaysSent", [] { SimulateKeys(0); }, {{0, 0}, {0, kUp}}, {0, 0}},
+        KeysCase{"ZeroSecondKeyIsLeftOut", [] { SimulateKeys(17, 0, 86); }, kCtrlV},
+        // A key with the 0xE0 prefix goes as an extended key, with the code after it.
+        KeysCase{"ExtendedKey",
+                 [] { SimulateKeys(VK_RCONTROL, VK_LEFT); },
+                 {{VK_RCONTROL, KEYEVENTF_EXTENDEDKEY},
+                  {VK_LEFT, KEYEVENTF_EXTENDEDKEY},
+                  {VK_RCONTROL, kUp | KEYEVENTF_EXTENDEDKEY},
+                  {VK_LEFT, kUp | KEYEVENTF_EXTENDEDKEY}},
+                 {0x1D, 0x4B, 0x1D, 0x4B}},
+        // No key of the layout carries it: the virtual key goes alone, as always.
+        KeysCase{
+            "KeyWithoutScanCode", [] { SimulateKeys(0xFF); }, {{0xFF, 0}, {0xFF, kUp}}, {0, 0}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

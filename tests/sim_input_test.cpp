@@ -200,6 +200,49 @@ TEST_F(Injection, KeybdEventIsRecordedAndDeliveredLikeTheUsersKeys) {
   EXPECT_EQ(desk.injected()[2].flags, static_cast<DWORD>(KEYEVENTF_KEYUP));
 }
 
+TEST_F(Injection, KeyMessagesCarryTheScanCodeOfTheEvent) {
+  HWND a = MakeTopLevel("A");
+  HWND edit = MakeChild(a, 1, "EDIT", ES_MULTILINE);
+  ShowWindow(a, SW_SHOW);
+  SetFocus(edit);
+  // What a sender gives, or nothing; the user's own keys carry the layout's.
+  INPUT events[3] = {};
+  for (INPUT& e : events) e.type = INPUT_KEYBOARD;
+  events[0].ki = KEYBDINPUT{'V', 0x34, 0, 0, 0};
+  events[1].ki = KEYBDINPUT{VK_RCONTROL, 0x1D, KEYEVENTF_EXTENDEDKEY, 0, 0};
+  events[2].ki = KEYBDINPUT{'V', 0, KEYEVENTF_KEYUP, 0, 0};
+  ASSERT_EQ(SendInput(3, events, sizeof(INPUT)), 3u);
+  desk.setKeyboardLayoutOf(a, sim::KeyboardLayout::UsDvorak);
+  desk.keyDown('V');
+  std::vector<LPARAM> got;
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (msg.message == WM_KEYDOWN || msg.message == WM_KEYUP) got.push_back(msg.lParam);
+  }
+  // Bits 16-23 the scan code, 24 the extended key, 30 and 31 the transition.
+  EXPECT_EQ(got, (std::vector<LPARAM>{0x00340001, 0x011D0001, LPARAM{0xC0000001}, 0x00340001}));
+  ASSERT_EQ(desk.injected().size(), 3u);
+  EXPECT_EQ(desk.injected()[0].scan, 0x34);
+  EXPECT_EQ(desk.injected()[1].flags, static_cast<DWORD>(KEYEVENTF_EXTENDEDKEY));
+}
+
+TEST_F(Injection, TheLayoutOfAThreadTranslatesVirtualKeysToItsScanCodes) {
+  HWND other = desk.otherProgramWindow();
+  desk.setKeyboardLayoutOf(other, sim::KeyboardLayout::UsDvorak);
+  const HKL ours = GetKeyboardLayout(0);
+  const HKL theirs = GetKeyboardLayout(GetWindowThreadProcessId(other, nullptr));
+  EXPECT_NE(ours, theirs);
+  EXPECT_EQ(MapVirtualKeyExW('V', MAPVK_VK_TO_VSC, ours), 0x2Fu);
+  EXPECT_EQ(MapVirtualKeyExW('V', MAPVK_VK_TO_VSC, theirs), 0x34u);
+  EXPECT_EQ(MapVirtualKeyExW(VK_CONTROL, MAPVK_VK_TO_VSC, theirs), 0x1Du);
+  EXPECT_EQ(MapVirtualKeyExW(VK_RCONTROL, MAPVK_VK_TO_VSC_EX, ours), 0xE01Du);
+  EXPECT_EQ(MapVirtualKeyExW(VK_RCONTROL, MAPVK_VK_TO_VSC, ours), 0x1Du);
+  EXPECT_EQ(MapVirtualKeyExW(0xFF, MAPVK_VK_TO_VSC_EX, ours), 0u);
+  // A layout nobody loaded translates nothing; a thread that does not exist has none.
+  EXPECT_EQ(MapVirtualKeyExW('V', MAPVK_VK_TO_VSC, nullptr), 0u);
+  EXPECT_EQ(GetKeyboardLayout(424242), nullptr);
+}
+
 TEST_F(Injection, WithAnotherProgramInFrontItGetsTheKeysAndHotkeysStillWin) {
   HWND a = MakeTopLevel("A");
   RegisterHotKey(a, 9, 0, VK_F9);

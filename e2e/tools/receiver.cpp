@@ -27,6 +27,9 @@
 //                                     mark in the stream of keys, F1-F10 when a press
 //                                     reached this window instead of a hotkey; <mods>
 //                                     1 Ctrl, 2 Shift, 4 Alt as held at that moment
+//   scan <ms> <code> <up> <scan> <ext>\n
+//                                     a key message of Ctrl or V: <up> 1 for a release,
+//                                     <scan> bits 16-23 of its lParam, <ext> bit 24
 // <ms> is GetTickCount64(). The first line written is "ready <hwnd>".
 #include <windows.h>
 
@@ -101,7 +104,19 @@ void LogKey(WPARAM key) {
   std::fflush(g_log);
 }
 
+// What a program that forwards keys by scan code (a remote desktop client) sees
+// of the keys of a paste.
+void LogScan(UINT msg, WPARAM key, LPARAM lp) {
+  if (key != VK_CONTROL && key != 'V') return;
+  const bool up = msg == WM_KEYUP || msg == WM_SYSKEYUP;
+  std::fprintf(g_log, "scan %llu %u %u %u %u\n", GetTickCount64(), static_cast<unsigned>(key),
+               up ? 1u : 0u, static_cast<unsigned>((lp >> 16) & 0xFF),
+               static_cast<unsigned>((lp >> 24) & 1));
+  std::fflush(g_log);
+}
+
 LRESULT CALLBACK ReceiverProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg >= WM_KEYDOWN && msg <= WM_SYSKEYUP) LogScan(msg, wp, lp);
   switch (msg) {
     case WM_KEYDOWN:
       if (wp == 'V' && GetKeyState(VK_CONTROL) < 0) LogPaste(hwnd);
