@@ -70,6 +70,17 @@ void KeepChildrenOpen(HWND main) {
   }
 }
 
+// A WM_QUIT another program posts ends the loop with the windows still there.
+// They go now, as on a close: a window's destruction hands the text it promised
+// on the clipboard over for good, which would otherwise die with the process
+// while the application it was pasted into has yet to read it.
+void DestroyWindowsLeft() {
+  while (LoadedForm* form = FormAt(0)) {
+    const Control* window = form->window();
+    if (!window || !window->hwnd || !DestroyWindow(window->hwnd)) return;
+  }
+}
+
 void Append(char*& out, const char* end, const char* text) {
   while (*text && out < end) *out++ = *text++;
 }
@@ -126,7 +137,10 @@ int MessageLoop() {
     // The program has no idle work, so the loop waits in GetMessageW ("W" so that
     // typed characters stay whole, as in DispatchWaitingMessages).
     BOOL got = GetMessageW(&msg, nullptr, 0, 0);
-    if (got == 0) return static_cast<int>(msg.wParam);
+    if (got == 0) {
+      DestroyWindowsLeft();
+      return static_cast<int>(msg.wParam);
+    }
     if (got == -1) {
       // Not a message, and not the end: the texts live on.
       if (++failures >= kMaxMessageFailures) FatalError("The message queue failed.");

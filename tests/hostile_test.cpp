@@ -313,6 +313,23 @@ INSTANTIATE_TEST_SUITE_P(Hostile, FloodEndTest,
                                   (info.param.message == WM_QUIT ? "Quit" : "Close");
                          });
 
+// A WM_QUIT another program posts ends the message loop with the window still
+// there; the application has not read the last paste yet. The text must outlive
+// the process, as it does when the window is closed.
+TEST_F(HostileTest, AQuitPostedFromOutsideLeavesTheUnreadPasteOnTheClipboard) {
+  desk.otherProgramReadsAfter(1000);
+  desk.onIdle([&] {
+    SetWindowTextA(Box(1), "unread");
+    desk.activate(other_);
+    desk.press(VK_F1);
+    desk.otherProgramAt(50, [&] { desk.post(Main(), WM_QUIT, 0, 0); });
+  });
+  EXPECT_EQ(Run(), 0);
+  EXPECT_TRUE(desk.messageBoxes().empty());
+  EXPECT_EQ(desk.clipboardText(), "unread");
+  EXPECT_EQ(desk.liveProgramBlocks(), 0);
+}
+
 // ---- Input that would close the window or start a modal loop waits for the
 // press in hand to be done.
 
