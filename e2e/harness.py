@@ -340,12 +340,14 @@ def read_receiver_log(path, times=False):
 class Receiver:
     """receiver.exe on the desktop: the focused application a paste lands in."""
 
-    def __init__(self, desk, unicode=False):
+    def __init__(self, desk, unicode=False, unread=False):
         """unicode: it asks for CF_UNICODETEXT, as most applications do, and
-        its pastes are the UTF-16LE bytes; else CF_TEXT."""
+        its pastes are the UTF-16LE bytes; else CF_TEXT. unread: it takes the
+        keys of a Ctrl+V and never reads the clipboard."""
         self.desk = desk
         self.log = desk.path("receiver.log")
-        self.proc = desk.start("receiver.exe", winpath(self.log), *(["unicode"] if unicode else []))
+        mode = ["unicode"] if unicode else ["unread"] if unread else []
+        self.proc = desk.start("receiver.exe", winpath(self.log), *mode)
         desk.wait_file(self.log, b"ready")
         self.xid = desk.x_window("Receiver", self.proc)
 

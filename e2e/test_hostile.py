@@ -24,6 +24,7 @@ import harness
 from harness import SLOT_BOXES, refusal, wait_until
 
 WM_CHAR = 0x0102
+WM_QUIT = 0x0012
 # Keys another program holds: their identifiers (33003, 33008) are in
 # Vantrel's range, but no box has them.
 HELD = ["F3", "F8"]
@@ -176,6 +177,21 @@ class Hostile(harness.DesktopTest):
                         self.assertEqual(self.desk.wait_exit(proc), 0)
                     finally:
                         self._end_programs()
+
+    def test_a_quit_posted_with_the_paste_unread_leaves_it_on_the_clipboard(self):
+        # A WM_QUIT another program posts ends the message loop with the window
+        # still there, before the application has read the last paste.
+        proc = self.desk.start_vantrel()
+        self.desk.wait_window()
+        self.desk.set_text(SLOT_BOXES["F1"], b"not read yet")
+        receiver = harness.Receiver(self.desk, unread=True)
+        receiver.focus()
+        self.desk.key("F1")
+        wait_until(lambda: ("scan", 0x56, 1) in [r[:3] for r in receiver.records()],
+                   "the Ctrl+V in the receiver")
+        self.desk.inspect("post", "0", str(WM_QUIT), "0", "0")
+        self.assertEqual(self.desk.wait_exit(proc), 0, "closed as closing does: no error box")
+        self.assertEqual(self.desk.clipboard(), b"not read yet")
 
     def boxes(self):
         return {c["id"]: (c["text"], c["shown"]) for c in self.desk.dump().window()["children"]

@@ -5,7 +5,10 @@
 // from stray keys. Like the system's edit control it opens the clipboard once
 // per Ctrl+V and pastes nothing when another program holds it.
 //
-//   receiver.exe LOG_FILE [unicode]
+//   receiver.exe LOG_FILE [unicode | unread]
+//
+// With "unread" it is an application busy elsewhere: it takes the keys of a
+// Ctrl+V (the scan records below) and never gets round to reading the clipboard.
 //
 // Log records, appended and flushed one at a time:
 //   paste <ms> ok <n> <queued>\n<n bytes>\n
@@ -43,6 +46,7 @@ namespace {
 
 FILE* g_log = nullptr;
 bool g_unicode = false;
+bool g_unread = false;
 
 // The text's bytes up to its zero, which must lie within the block.
 size_t TextBytes(const char* text, size_t size) {
@@ -119,7 +123,7 @@ LRESULT CALLBACK ReceiverProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   if (msg >= WM_KEYDOWN && msg <= WM_SYSKEYUP) LogScan(msg, wp, lp);
   switch (msg) {
     case WM_KEYDOWN:
-      if (wp == 'V' && GetKeyState(VK_CONTROL) < 0) LogPaste(hwnd);
+      if (wp == 'V' && GetKeyState(VK_CONTROL) < 0 && !g_unread) LogPaste(hwnd);
       if (wp >= VK_F1 && wp <= VK_F12) LogKey(wp);
       return 0;
     case WM_SYSKEYDOWN:  // F10, and keys with Alt
@@ -140,11 +144,13 @@ LRESULT CALLBACK ReceiverProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2 && !(argc == 3 && !std::strcmp(argv[2], "unicode"))) {
-    std::fprintf(stderr, "usage: receiver.exe LOG_FILE [unicode]\n");
+  const char* mode = argc == 3 ? argv[2] : "";
+  g_unicode = !std::strcmp(mode, "unicode");
+  g_unread = !std::strcmp(mode, "unread");
+  if (argc != 2 && !(argc == 3 && (g_unicode || g_unread))) {
+    std::fprintf(stderr, "usage: receiver.exe LOG_FILE [unicode | unread]\n");
     return 2;
   }
-  g_unicode = argc == 3;
   g_log = std::fopen(argv[1], "ab");
   if (!g_log) return 2;
   // Top left, clear of Vantrel's centred window on a 1024 x 768 screen.
