@@ -58,13 +58,11 @@ bool PasteInto(PasteState& paste, const Press& press) {
   // A press pastes into the window it was made in or nowhere: the user may have
   // switched windows while it waited. The clipboard is then left alone.
   if (GetForegroundWindow() != press.pressedIn) return false;
-  DWORD process = 0;
-  GetWindowThreadProcessId(press.pressedIn, &process);
   const HWND owner = GetWindowHandle(kMainForm, kMainWindow);
   // Ctrl+V only when the clipboard holds this slot's text: otherwise the focused
   // application would paste whatever was there before, another program's data.
   // A box another program destroyed gives no text.
-  if (!paste.OfferText(owner, process, ReadContent(kMainForm, kSlots[press.key].textBox))) {
+  if (!paste.OfferText(owner, press.pressedIn, ReadContent(kMainForm, kSlots[press.key].textBox))) {
     return false;
   }
   // Windows would drop our Ctrl+V without a word; the text is on the clipboard

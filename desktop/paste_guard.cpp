@@ -16,15 +16,17 @@ bool ClipboardFree(HWND owner) {
   return true;
 }
 
-// The process of the window that has the clipboard open (the asker, inside
-// WM_RENDERFORMAT); 0 when it opened it without a window.
-DWORD ProcessOfOpener() {
+DWORD ProcessOf(HWND window) {
   DWORD process = 0;
-  if (HWND opener = GetOpenClipboardWindow()) GetWindowThreadProcessId(opener, &process);
+  if (window) GetWindowThreadProcessId(window, &process);
   return process;
 }
 
 }  // namespace
+
+bool PasteState::Target::Asks(HWND opener, DWORD asker) const {
+  return asker == process || asker == focusProcess || (window && IsChild(window, opener));
+}
 
 Serving PasteState::WhileWaiting(InputHandler handleInput) const {
   return Serving{handleInput, true, &count_, kMostWaiting};
@@ -88,7 +90,14 @@ bool PasteState::CloseOverdue(HWND owner) {
   return !Within(closeSeenAt_, kCloseGraceMs);
 }
 
-bool PasteState::OfferText(HWND owner, DWORD targetProcess, TextCopy text) {
+bool PasteState::OfferText(HWND owner, HWND target, TextCopy text) {
+  Target made{target, ProcessOf(target), 0};
+  GUITHREADINFO thread{};
+  thread.cbSize = sizeof thread;
+  if (const DWORD id = target ? GetWindowThreadProcessId(target, nullptr) : 0;
+      id && GetGUIThreadInfo(id, &thread)) {
+    made.focusProcess = ProcessOf(thread.hwndFocus);
+  }
   // What readers did with the last paste counts from here on.
   if (readerAsked_) {
     pastesReaderKept_ = kReaderMemory;
@@ -99,7 +108,7 @@ bool PasteState::OfferText(HWND owner, DWORD targetProcess, TextCopy text) {
   // A request served while the clipboard is being opened is for the text
   // before; the new target counts only once its text is there.
   if (!OfferClipboardText(offer_, owner, std::move(text))) return false;
-  targetProcess_ = targetProcess;
+  target_ = made;
   offered_ = true;
   return true;
 }
@@ -141,9 +150,11 @@ bool PasteState::HandleClipboardMessage(HWND hwnd, UINT message, WPARAM wParam) 
     case WM_RENDERFORMAT: {
       RenderOfferedText(offer_, static_cast<UINT>(wParam));
       // The application the Ctrl+V went to asks for the text: the paste is being
-      // read. Another process's request does not tell that.
-      const DWORD asker = ProcessOfOpener();
-      if (!asker || asker == targetProcess_) {
+      // read. Another process's request does not tell that. The asker is the
+      // window that has the clipboard open; 0 when it opened it without one.
+      const HWND opener = GetOpenClipboardWindow();
+      const DWORD asker = ProcessOf(opener);
+      if (!asker || target_.Asks(opener, asker)) {
         unread_ = false;
       } else if (offered_ && asker != GetCurrentProcessId()) {
         readerAsked_ = true;

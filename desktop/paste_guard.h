@@ -111,9 +111,9 @@ class PasteState {
   // true then. False when an overdue close (CloseOverdue) ended it first: the
   // paste before may not have been read, and the press is to be given up.
   bool WaitForPreviousPaste(HWND owner, InputHandler handleInput);
-  // Promises the text on the clipboard (OfferClipboardText) for the window
-  // in front, of targetProcess. True when the clipboard took it.
-  bool OfferText(HWND owner, DWORD targetProcess, TextCopy text);
+  // Promises the text on the clipboard (OfferClipboardText) for the window in
+  // front, `target`. True when the clipboard took it.
+  bool OfferText(HWND owner, HWND target, TextCopy text);
   // Before the Ctrl+V: where a reader asked for one of the last pastes, waits
   // for its request and its close of the clipboard (kReaderPatienceMs at most,
   // less when the close is overdue).
@@ -140,7 +140,7 @@ class PasteState {
 
   // WM_RENDERFORMAT, WM_RENDERALLFORMATS, WM_DESTROYCLIPBOARD and WM_DESTROY of
   // the window that owns the offered text. True when the message needs nothing
-  // more. A request of the process the text was offered to (or of an asker
+  // more. A request of the application the text was offered to (or of an asker
   // that cannot be told) is the paste read; another process's, while the
   // press that offered it is in hand, is a reader's; our own is neither.
   bool HandleClipboardMessage(HWND hwnd, UINT message, WPARAM wParam);
@@ -163,9 +163,18 @@ class PasteState {
   bool closeSeen_ = false;  // a close is queued, seen at closeSeenAt_
   Tick closeSeenAt_ = 0;
   Offer offer_;
-  // The process the offered text is for: only its reading the text counts as
-  // the paste read; offered_ while that text is ours on the clipboard.
-  DWORD targetProcess_ = 0;
+  // The application the offered text is for: only its reading the text counts
+  // as the paste read; offered_ while that text is ours on the clipboard.
+  struct Target {
+    HWND window = nullptr;  // the window in front
+    DWORD process = 0;      // its process
+    // The process of its keyboard focus. An application shown inside another
+    // process's frame (as Windows shows some of its apps) has the focus there
+    // and reads through windows of its own.
+    DWORD focusProcess = 0;
+    bool Asks(HWND opener, DWORD process) const;
+  };
+  Target target_;
   bool offered_ = false;
   bool unread_ = false;  // a Ctrl+V went out and its text has not been asked for
   bool sent_ = false;    // a Ctrl+V went out, at sentAt_

@@ -375,6 +375,19 @@ HWND Desktop::otherProgramWindow(std::string_view title) {
   return w.handle;
 }
 
+HWND Desktop::hostedProgramWindow(HWND frame) {
+  machine();
+  Window* f = live(frame);
+  if (!f || f->ours) fail("hostedProgramWindow: the frame must be another program's window");
+  Window& w = newOtherProgramWindow("HostedProgramWindow");
+  w.style = WS_CHILD | WS_VISIBLE;
+  w.parent = frame;
+  w.rect = RECT{0, 0, f->rect.right - f->rect.left, f->rect.bottom - f->rect.top};
+  f->children.insert(f->children.begin(), w.handle);
+  f->hostedFocus = w.handle;
+  return w.handle;
+}
+
 HWND Desktop::elevatedProgramWindow(std::string_view title) {
   HWND h = otherProgramWindow(title);
   live(h)->integrity = SECURITY_MANDATORY_HIGH_RID;

@@ -263,6 +263,10 @@ class Desktop {
   // The same, of a process that runs as administrator (a higher integrity level
   // than the program's): injected input does not reach it.
   HWND elevatedProgramWindow(std::string_view title = "Admin");
+  // An application of a process of its own, shown inside another program's
+  // frame window (a child of it), with the keyboard focus while the frame is in
+  // front: the application reads its pastes, through a window of its own.
+  HWND hostedProgramWindow(HWND frame);
   // The next SendInput call inserts none of its events (input blocked, say by
   // another desktop in front) and answers 0.
   void blockNextSendInput();

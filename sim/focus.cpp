@@ -12,7 +12,11 @@
 // - ShowWindow returns whether the window was visible before and sends
 //   WM_SHOWWINDOW before it shows; EnableWindow returns whether it was
 //   disabled, and sends WM_CANCELMODE (when disabling) and WM_ENABLE.
-// Documented in: lmc nf-winuser-showwindow, nf-winuser-setfocus,
+// - GetGUIThreadInfo tells a thread's active and focus windows: the
+//   program's own, or, for another program's thread in front, its window (a
+//   frame hosting another process's window: that window has the focus, for both
+//   threads). Thread 0 is the foreground thread. cbSize must be set.
+// Documented in: lmc nf-winuser-getguithreadinfo, nf-winuser-showwindow, nf-winuser-setfocus,
 // nf-winuser-enablewindow, inputdev/wm-activate, winmsg/wm-activateapp,
 // winmsg/wm-showwindow; ONT 2005-08-08, 2014-05-21.
 
@@ -249,6 +253,42 @@ HWND WINAPI SetActiveWindow(HWND hwnd) {
   const HWND old = f && f->ours ? f->handle : nullptr;
   activate(hwnd ? topLevelOf(hwnd) : nullptr, WA_ACTIVE, true);
   return old;
+}
+
+BOOL WINAPI GetGUIThreadInfo(DWORD threadId, PGUITHREADINFO info) {
+  log("GetGUIThreadInfo", {static_cast<intptr_t>(threadId), H(info)});
+  Machine& m = M();
+  if (!info || info->cbSize != sizeof(GUITHREADINFO)) {
+    m.lastError = ERROR_INVALID_PARAMETER;
+    return FALSE;
+  }
+  const Window* front = live(m.foreground);
+  DWORD process = kProgramProcess;
+  if (threadId == 0) {
+    if (front) process = front->process;
+  } else {
+    process = threadId - 1;  // one thread a process
+  }
+  bool known = process == kProgramProcess;
+  for (const auto& w : m.windows) known = known || (!w->destroyed && w->process == process);
+  if (!known) {
+    m.lastError = ERROR_INVALID_PARAMETER;
+    return FALSE;
+  }
+  const DWORD size = info->cbSize;
+  *info = GUITHREADINFO{};
+  info->cbSize = size;
+  if (process == kProgramProcess) {
+    info->hwndActive = front && front->ours ? front->handle : nullptr;
+    info->hwndFocus = ourLive(m.focus) ? m.focus : nullptr;
+  } else if (front && !front->ours) {
+    const Window* hosted = live(front->hostedFocus);
+    if (front->process == process || (hosted && hosted->process == process)) {
+      info->hwndActive = front->handle;
+      info->hwndFocus = hosted ? hosted->handle : front->handle;
+    }
+  }
+  return TRUE;
 }
 
 HWND WINAPI GetForegroundWindow() {

@@ -430,7 +430,11 @@ void readAs(HWND window, Read read) {
 // The window of the other program in front, which the keys go to.
 HWND frontOtherWindow() {
   Machine& m = *g;
-  if (Window* w = live(m.foreground); w && !w->ours) return w->handle;
+  if (Window* w = live(m.foreground); w && !w->ours) {
+    // A frame's hosted application has the focus, and reads through its own window.
+    if (live(w->hostedFocus)) return w->hostedFocus;
+    return w->handle;
+  }
   for (HWND h : m.zOrder) {
     if (Window* w = live(h); w && !w->ours) return h;
   }

@@ -83,7 +83,11 @@ struct Window {
   bool ours = true;      // a window of the program's thread
   DWORD process = 1000;  // its process (kProgramProcess for the program's)
   DWORD integrity = SECURITY_MANDATORY_MEDIUM_RID;  // its process's
-  bool programCreated = false;                      // made by the program's CreateWindowEx
+  // Another program's frame window: the window of another process inside it
+  // that has the keyboard focus while the frame is in front (their threads'
+  // input is one, as a frame's and the window it hosts are).
+  HWND hostedFocus = nullptr;
+  bool programCreated = false;  // made by the program's CreateWindowEx
   // A Unicode window: its procedure takes characters as UTF-16 units. A system
   // class's window made with CreateWindowExW; an ANSI window takes them as bytes
   // of the ANSI code page.

@@ -101,6 +101,35 @@ TEST_F(ReadersTest, AManagerThatReadsAfterThePressEndedIsStillWaitedFor) {
 // read, switches to another window: F2 and F3 were meant for the editor (F3 is
 // taken while F2 waits, with the editor in front), so neither lands in the
 // window that came to the front; each is heard.
+// An application that another process's frame window shows (as Windows shows
+// some of its own apps) has the keyboard focus inside the frame and reads its
+// pastes through its own window. That read is the application's: each press
+// goes as soon as the one before was read, and no press waits for a reader.
+TEST_F(ReadersTest, AnApplicationInsideAnotherProcesssFrameReadsItsOwnPastes) {
+  const HWND frame = desk.otherProgramWindow("Frame");
+  desk.hostedProgramWindow(frame);
+  desk.otherProgramReadsAfter(30);
+  DWORD pressedAt = 0;
+  DWORD doneAt = 0;
+  desk.onIdle([&] {
+    FillBoxes();
+    desk.activate(frame);
+    pressedAt = desk.now();
+    for (BYTE key : {VK_F1, VK_F2, VK_F3}) desk.press(key);
+  });
+  desk.onIdle([&] {
+    doneAt = desk.now();  // the last Ctrl+V has gone out
+    desk.advance(kReadPatienceMs);
+  });
+  ThenClose([&] {
+    EXPECT_EQ(desk.pastesOfOtherProgram(), (Texts{"one", "two", "three"}));
+    EXPECT_TRUE(desk.beeps().empty());
+    // Two waits of 30 ms for the reads before, not to the bound.
+    EXPECT_LT(doneAt - pressedAt, kReadPatienceMs);
+  });
+  EXPECT_EQ(Run(), 0);
+}
+
 TEST_F(ReadersTest, PressesWaitingWhenTheUserSwitchesWindowsAreDroppedAndHeard) {
   HWND other = desk.otherProgramWindow("Mail");
   desk.otherProgramReadsAfter(60 * 60 * 1000);  // the editor never gets to its Ctrl+V
