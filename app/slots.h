@@ -48,7 +48,8 @@
 //     for a key that may arrive while our Ctrl is down; MainWindowTimer, on the
 //     main window's timer, gives them back, never in the middle of a press
 //     (the fast keys, all in app/slots.cpp). It sends Ctrl+V with SimulateKeys
-//     (desktop/keystrokes.cpp) only when the clipboard holds this slot's text,
+//     (desktop/keystrokes.cpp; each key with its scan code in the layout of
+//     the window in front) only when the clipboard holds this slot's text,
 //     the window in front takes injected input (InjectedInputReaches) and is
 //     still the one the key went down in, and notes it (CtrlVSent); whatever
 //     did not paste plays the warning sound (MessageBeep); End closes the
@@ -60,8 +61,10 @@
 //     CF_TEXT); the system sends WM_RENDERFORMAT to the main window, and
 //     MainWindowProc passes it to PasteState::HandleClipboardMessage
 //     (desktop/paste_guard.cpp), which makes that format (RenderOfferedText)
-//     and, when the asker is the process the text was offered to, ends the next
-//     press's wait. Once the window is being destroyed, no press runs.
+//     and, when the asker is the application the text was offered to (the
+//     process of the window in front or of its keyboard focus, or a window
+//     inside it), ends the next press's wait. Once the window is being
+//     destroyed, no press runs.
 #pragma once
 
 #include <cstdint>
