@@ -164,6 +164,10 @@ void PasteAction(EventRecord& record) {
   const HWND main = GetWindowHandle(kMainForm, kMainWindow);
   // A press in hand sees an overdue close in its waits, and is given up.
   if (!paste.Handling() && CloseIfOverdue(paste, main)) return;
+  // Looking for a close may have served a WM_CLOSE another program sent (some
+  // systems serve sent messages in a peek for posted ones): then the window is
+  // gone, and so is the press.
+  if (!FindForm(kMainForm)) return;
   // When the key went down and where, taken before anything else runs: the
   // WM_HOTKEY being handled is the message taken last (by the message loop, or
   // by a wait of the press before, as it came), and the window in front now
