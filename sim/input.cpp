@@ -573,9 +573,19 @@ DWORD WINAPI MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL 
     otherProgramRuns();
     if (!m.managerDue) return WAIT_OBJECT_0;
   }
+  // A posted message and a timer that falls due, when asked for (the rule:
+  // sim/message_loop.cpp).
+  if ((wakeMask & QS_POSTMESSAGE) && postedWaiting()) return WAIT_OBJECT_0;
+  const std::optional<Clock> timer = (wakeMask & QS_TIMER) ? nextTimerDue() : std::nullopt;
+  if (timer && *timer <= m.clock) return WAIT_OBJECT_0;
   // What the user (Desktop::whileProgramWaits) and other programs do meanwhile
   // happens at its time, in time order, as in GetMessage (sim/message_loop.cpp).
-  if (const std::optional<Clock> due = nextScheduled(); due && *due <= end) {
+  const std::optional<Clock> due = nextScheduled();
+  if (timer && *timer <= end && (!due || *timer < *due)) {
+    m.clock = *timer;
+    return WAIT_OBJECT_0;
+  }
+  if (due && *due <= end) {
     if (*due > m.clock) m.clock = *due;
     runDue();
     return WAIT_OBJECT_0;

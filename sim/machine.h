@@ -350,6 +350,10 @@ bool runDue();
 // When the next scheduled thing of those happens (now at the earliest), or
 // nothing when none is.
 std::optional<Clock> nextScheduled();
+// When the thread's first timer falls due, or nothing when none runs.
+std::optional<Clock> nextTimerDue();
+// Whether a posted message that is not input (QS_POSTMESSAGE) waits in the queue.
+bool postedWaiting();
 // GetMessage waking for nothing but the program's own timers this long fails
 // the scenario: the program never settles.
 inline constexpr Clock kNeverSettlesMs = 60000;

@@ -33,6 +33,11 @@
 //   take, and looks again. A timer due before a step comes first; at the
 //   same time the step's messages come first, as posted before input before
 //   WM_TIMER has it.
+// - MsgWaitForMultipleObjects (sim/input.cpp) serves the same schedule while
+//   it waits. Asked for QS_TIMER it also ends when a timer of the thread is
+//   due, and for QS_POSTMESSAGE when a posted message that is not input waits
+//   (here: any in the queue, as for input). What the test scheduled ends the
+//   wait whatever the mask: a step may send or post.
 // - The test's idle steps (Desktop::onIdle: the user who looks at the
 //   program, then acts) run only once the program has settled: nothing to
 //   take, nothing scheduled, and no timer running that this call would take.
@@ -145,6 +150,19 @@ std::optional<Clock> nextScheduled() {
   }
   if (next && *next < m.clock) next = m.clock;
   return next;
+}
+
+std::optional<Clock> nextTimerDue() {
+  std::optional<Clock> next;
+  for (const Timer& t : g->timers) {
+    if (!next || t.due < *next) next = t.due;
+  }
+  return next;
+}
+
+bool postedWaiting() {
+  return std::any_of(g->queue.begin(), g->queue.end(),
+                     [](const Posted& p) { return !p.input && !p.hardware; });
 }
 
 LRESULT deliver(Window* w, UINT message, WPARAM wParam, LPARAM lParam) {

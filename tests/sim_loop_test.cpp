@@ -220,6 +220,47 @@ INSTANTIATE_TEST_SUITE_P(MessageLoop, LateRead,
                                            LateReadCase{"NeverReads", INFINITE, std::nullopt}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A wait of the program's own (as a message loop keeping a deadline makes):
+// what it asks for ends it, anything else only the time, what the test
+// scheduled whatever it asks for.
+struct WaitCase {
+  const char* name;
+  DWORD wakeMask;
+  UINT timerMs;  // 0: no timer
+  bool posted;   // a message posted before the wait
+  std::optional<DWORD> stepAt;
+  DWORD result;
+  DWORD after;
+};
+
+void PrintTo(const WaitCase& c, std::ostream* os) { *os << c.name; }
+
+class Waits : public SimTest, public ::testing::WithParamInterface<WaitCase> {};
+
+TEST_P(Waits, MsgWaitForMultipleObjectsEndsForWhatItAsksFor) {
+  const WaitCase& c = GetParam();
+  HWND a = MakeTopLevel("A");
+  if (c.timerMs) SetTimer(a, 1, c.timerMs, nullptr);
+  if (c.posted) PostMessageA(a, WM_USER, 0, 0);
+  bool stepRan = false;
+  if (c.stepAt) desk.otherProgramAt(*c.stepAt, [&] { stepRan = true; });
+  const DWORD start = desk.now();
+  EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, c.wakeMask), c.result);
+  EXPECT_EQ(desk.now() - start, c.after);
+  EXPECT_EQ(stepRan, c.stepAt && *c.stepAt <= c.after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MessageLoop, Waits,
+    ::testing::Values(
+        WaitCase{"TimerAskedFor", QS_TIMER, 30, false, {}, WAIT_OBJECT_0, 30},
+        WaitCase{"TimerNotAskedFor", QS_KEY, 30, false, {}, WAIT_TIMEOUT, 100},
+        WaitCase{"PostedAskedFor", QS_POSTMESSAGE, 0, true, {}, WAIT_OBJECT_0, 0},
+        WaitCase{"PostedNotAskedFor", QS_KEY | QS_TIMER, 0, true, {}, WAIT_TIMEOUT, 100},
+        WaitCase{"StepBeforeTheTimer", QS_TIMER, 30, false, 20, WAIT_OBJECT_0, 20},
+        WaitCase{"TimerBeforeTheStep", QS_ALLINPUT, 30, false, 50, WAIT_OBJECT_0, 30}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(MessageLoop, AThreadMessageIsDispatchedNowhere) {
   HWND a = MakeTopLevel("A");
   PostMessageA(nullptr, WM_USER, 1, 2);
