@@ -167,8 +167,8 @@ TEST_F(MessageLoop, StepsAndTimersComeInTheOrderOfTheirTimes) {
 }
 
 // The application in front gets to a Ctrl+V later; its request for the
-// promised text reaches the owner while the owner sleeps in GetMessage. One
-// that never gets to it leaves nothing to sleep for.
+// promised text reaches the owner while the owner sleeps in GetMessage, before
+// the user looks again. One that never gets to it leaves nothing to sleep for.
 struct LateReadCase {
   const char* name;
   DWORD readsAfter;
@@ -196,11 +196,16 @@ TEST_P(LateRead, TheReadOfTheApplicationInFrontReachesAnOwnerInGetMessage) {
   desk.activate(desk.otherProgramWindow("Editor"));
   desk.otherProgramReadsAfter(c.readsAfter);
   desk.press({VK_CONTROL, 'V'});
-  desk.otherProgramAt(40, [&] { desk.post(owner, WM_USER, 0, 0); });
+  std::optional<DWORD> lookedAfter;
+  desk.onIdle([&] {
+    lookedAfter = desk.now() - start;
+    PostMessageA(owner, WM_USER, 0, 0);
+  });
   MSG msg;
   ASSERT_EQ(GetMessageA(&msg, nullptr, 0, 0), TRUE);
   EXPECT_EQ(msg.message, static_cast<UINT>(WM_USER));
   EXPECT_EQ(renderedAfter, c.renderedAfter);
+  EXPECT_EQ(lookedAfter, c.renderedAfter.value_or(0));
   const std::vector<std::optional<std::string>> pasted =
       c.renderedAfter ? std::vector<std::optional<std::string>>{"late"}
                       : std::vector<std::optional<std::string>>{};
@@ -212,7 +217,6 @@ TEST_P(LateRead, TheReadOfTheApplicationInFrontReachesAnOwnerInGetMessage) {
   } catch (const sim::Failure& e) {
     EXPECT_NE(e.what().find("wait forever"), std::string::npos) << e.what();
   }
-  EXPECT_EQ(desk.now() - start, 40u);
 }
 
 INSTANTIATE_TEST_SUITE_P(MessageLoop, LateRead,
