@@ -46,8 +46,8 @@
 //   that holds the clipboard open and asks for CF_UNICODETEXT a while later
 //   (Desktop::readerHoldsClipboardThenAsks), and the test. A request for a
 //   promised format from another program is a message sent to the program's
-//   thread: it comes while the program waits in MsgWaitForMultipleObjects or
-//   is idle, never while it sleeps or works. Format listeners and viewers
+//   thread: it comes while the program waits in GetMessage or
+//   MsgWaitForMultipleObjects, never while it sleeps (Sleep) or works. Format listeners and viewers
 //   (AddClipboardFormatListener, WM_CLIPBOARDUPDATE) are not modelled; a test
 //   plays a reader that reads every new content by calling
 //   Desktop::clipboardText.

@@ -396,9 +396,20 @@ HWND Desktop::elevatedProgramWindow(std::string_view title) {
 
 std::string toUtf8(std::u16string_view text) { return detail::utf8(text); }
 
+namespace {
+
+// In time order; steps at the same time in the order they were given.
+void scheduleUserStep(Machine& m, Clock at, std::function<void()> step) {
+  const auto later = std::upper_bound(m.userSteps.begin(), m.userSteps.end(), at,
+                                      [](Clock t, const auto& s) { return t < s.first; });
+  m.userSteps.emplace(later, at, std::move(step));
+}
+
+}  // namespace
+
 void Desktop::whileProgramWaits(DWORD afterMilliseconds, std::function<void()> step) {
   Machine& m = machine();
-  m.userSteps.emplace_back(m.clock + afterMilliseconds, std::move(step));
+  scheduleUserStep(m, m.clock + afterMilliseconds, std::move(step));
 }
 
 void Desktop::otherProgramAt(DWORD afterMilliseconds, std::function<void()> step) {
@@ -433,8 +444,7 @@ void Desktop::readerHoldsClipboardThenAsks(DWORD asksAfterMilliseconds) {
   m.clipOpener = Machine::Opener::Other;
   m.clipOpenWindow = reader;
   m.clipOtherReleaseAt = -1;
-  m.userSteps.emplace_back(m.clock + asksAfterMilliseconds,
-                           [reader] { holdingReaderAsks(reader); });
+  scheduleUserStep(m, m.clock + asksAfterMilliseconds, [reader] { holdingReaderAsks(reader); });
 }
 
 const std::vector<std::optional<std::string>>& Desktop::readsOfHoldingReader() const {
@@ -638,7 +648,9 @@ const std::vector<std::optional<std::string>>& Desktop::pastesOfOtherProgram() c
   return machine().otherProgramPastes;
 }
 void Desktop::otherProgramReadsAfter(DWORD milliseconds) {
-  machine().otherReadDelay = milliseconds;
+  Machine& m = machine();
+  m.otherReadDelay = milliseconds;
+  m.otherNeverReads = milliseconds == INFINITE;
 }
 
 DWORD Desktop::now() const { return static_cast<DWORD>(machine().clock); }

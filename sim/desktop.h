@@ -167,8 +167,11 @@ class Desktop {
   int run(int (*entry)());
   bool running() const;
   bool exited() const;  // the process has ended (run() returned or ExitProcess)
-  // A step run when the program's GetMessage finds the queue empty; with none
-  // left, GetMessage fails the scenario ("would wait forever").
+  // A step run when the program has settled: its GetMessage finds nothing to
+  // take and nothing left to sleep for, no step of the user or of another
+  // program scheduled, no read of the program in front coming, no timer of
+  // its running (sim/message_loop.cpp). With none left, GetMessage fails the
+  // scenario ("would wait forever").
   void onIdle(std::function<void()> step);
   int idleStepsLeft() const;
   void onMessageBox(std::function<int(const MessageBoxInfo&)> answer);
@@ -288,8 +291,9 @@ class Desktop {
   // now and holds it; asksAfterMilliseconds later it asks for CF_UNICODETEXT,
   // then closes the clipboard. Its request for a promised text is a message
   // sent to the program's thread, taken only while the program serves sent
-  // messages (here: while it waits in MsgWaitForMultipleObjects); the reader
-  // holds the clipboard until then. Each read: the text in UTF-8, or nullopt.
+  // messages (here: while it waits in GetMessage or MsgWaitForMultipleObjects);
+  // the reader holds the clipboard until then. Each read: the text in UTF-8, or
+  // nullopt.
   void readerHoldsClipboardThenAsks(DWORD asksAfterMilliseconds);
   const std::vector<std::optional<std::string>>& readsOfHoldingReader() const;
   void activate(HWND);  // the user clicks a window (ours or another program's)
@@ -303,21 +307,26 @@ class Desktop {
   const std::vector<InjectedKey>& hotkeysTakenByOtherProgram() const;
   // The other program in front pastes as the system's edit control does: when its
   // thread handles the V of a Ctrl+V it opens the clipboard once and reads CF_TEXT.
-  // Its thread runs while the program waits (MsgWaitForMultipleObjects) and
-  // before each idle step, so keys sent in a burst are read after the burst;
-  // a Ctrl+V not yet due (otherProgramReadsAfter) waits for the clock.
+  // Its thread runs while the program waits (GetMessage,
+  // MsgWaitForMultipleObjects) and before each idle step, so keys sent in a
+  // burst are read after the burst; a Ctrl+V not yet due
+  // (otherProgramReadsAfter) waits for the clock, and the program's GetMessage
+  // sleeps until it.
   // Each paste: the text, or nullopt when the clipboard was busy or held no text
   // (not written down while logging is off).
   const std::vector<std::optional<std::string>>& pastesOfOtherProgram() const;
   // The other program gets to a Ctrl+V only this long after it was sent (0: at
-  // its next step).
+  // its next step). INFINITE: it never does (its thread hangs), and nothing
+  // waits for it; the program settles without its read.
   void otherProgramReadsAfter(DWORD milliseconds);
   // The format the other program asks for when it pastes: CF_TEXT for a fresh
   // Desktop, or CF_UNICODETEXT, as most applications do (its pastes are then
   // written down in UTF-8).
   void otherProgramReadsFormat(UINT format);
   // The user does `step` this many milliseconds from now, while the program
-  // waits (in MsgWaitForMultipleObjects) for something else.
+  // waits for something else: in MsgWaitForMultipleObjects, or asleep in
+  // GetMessage, which sleeps until it before any idle step. Steps run in the
+  // order of their times.
   void whileProgramWaits(DWORD afterMilliseconds, std::function<void()> step);
   // Another program acts `afterMilliseconds` from now, whatever the program is
   // doing: the step runs when the program's thread next looks at its queue or

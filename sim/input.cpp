@@ -642,24 +642,21 @@ DWORD WINAPI MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL 
     otherProgramRuns();
     if (!m.managerDue) return WAIT_OBJECT_0;
   }
-  // What the user does meanwhile (Desktop::whileProgramWaits) happens at its time.
-  std::optional<Clock> due;
-  if (!m.otherPastesDue.empty()) due = m.otherPastesDue.front();
-  if (!m.userSteps.empty() && (!due || m.userSteps.front().first < *due)) {
-    due = m.userSteps.front().first;
-  }
-  if (!m.otherSteps.empty() && (!due || m.otherSteps.begin()->first < *due)) {
-    due = m.otherSteps.begin()->first;
+  // A posted message and a timer that falls due, when asked for (the rule:
+  // sim/message_loop.cpp).
+  if ((wakeMask & QS_POSTMESSAGE) && postedWaiting()) return WAIT_OBJECT_0;
+  const std::optional<Clock> timer = (wakeMask & QS_TIMER) ? nextTimerDue() : std::nullopt;
+  if (timer && *timer <= m.clock) return WAIT_OBJECT_0;
+  // What the user (Desktop::whileProgramWaits) and other programs do meanwhile
+  // happens at its time, in time order, as in GetMessage (sim/message_loop.cpp).
+  const std::optional<Clock> due = nextScheduled();
+  if (timer && *timer <= end && (!due || *timer < *due)) {
+    m.clock = *timer;
+    return WAIT_OBJECT_0;
   }
   if (due && *due <= end) {
     if (*due > m.clock) m.clock = *due;
-    while (!m.userSteps.empty() && m.userSteps.front().first <= m.clock) {
-      auto step = std::move(m.userSteps.front().second);
-      m.userSteps.pop_front();
-      step();
-    }
-    runOtherSteps();
-    otherProgramRuns();
+    runDue();
     return WAIT_OBJECT_0;
   }
   m.clock = end;

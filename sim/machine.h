@@ -261,6 +261,9 @@ struct Machine {
   bool hotkeyCame = false;    // a hotkey's WM_HOTKEY, since the queue was last looked at
   char16_t lastPacket = 0;    // the character of the VK_PACKET key message taken last
   int sendsFromOthers = 0;    // messages another sender sent that are being handled
+  // Since when GetMessage has woken for nothing but the program's own timers
+  // (kNeverSettlesMs).
+  std::optional<Clock> onlyTimersSince;
   // keyboard
   std::array<BYTE, 256> physical{};
   std::array<BYTE, 256> threadKeys{};
@@ -277,6 +280,8 @@ struct Machine {
   // waiting there (when it is due on the clock), and what each one pasted.
   std::deque<Clock> otherPastesDue;
   DWORD otherReadDelay = 0;
+  // Desktop::otherProgramReadsAfter(INFINITE): its thread never gets to them.
+  bool otherNeverReads = false;
   UINT otherReadFormat = CF_TEXT;
   std::vector<std::optional<std::string>> otherProgramPastes;
   // GDI
@@ -344,6 +349,22 @@ Window& newOtherProgramWindow(const char* className);
 // window manager
 // Runs what other programs do that is due by now (Desktop::otherProgramAt).
 void runOtherSteps();
+// Runs everything scheduled that is due by now, in time order: the user's steps
+// (Desktop::whileProgramWaits), other programs' steps, the reads of the program
+// in front, and a clipboard manager that may look. True when anything ran.
+bool runDue();
+// When the next scheduled thing of those happens (now at the earliest), or
+// nothing when none is.
+std::optional<Clock> nextScheduled();
+// When the thread's first timer falls due, or nothing when none runs.
+std::optional<Clock> nextTimerDue();
+// Whether a posted message that is not input (QS_POSTMESSAGE) waits in the queue.
+bool postedWaiting();
+// GetMessage waking for nothing but the program's own timers this long fails
+// the scenario: the program never settles.
+inline constexpr Clock kNeverSettlesMs = 60000;
+// Whether a GetMessage or PeekMessage call with this filter takes the message.
+bool wantedBy(const MSG& msg, HWND filter, UINT min, UINT max);
 LRESULT deliver(Window* w, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT callProc(WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 WNDPROC decodeProc(WNDPROC maybeCookie);

@@ -21,8 +21,30 @@
 // - What other programs do at their times (Desktop::otherProgramAt) happens
 //   when the thread next looks at its queue or waits (GetMessage, PeekMessage,
 //   MsgWaitForMultipleObjects): where a message another thread sends is
-//   delivered. GetMessage with nothing to take sleeps until the next of them
-//   (or a timer) before any idle step runs.
+//   delivered.
+// - GetMessage blocks as a thread does, and time passes while it sleeps. On
+//   each look, first everything due by now happens, in the order of its time
+//   (at one time: the user's steps, Desktop::whileProgramWaits; then other
+//   programs' steps; then the reads of the program in front, whose request
+//   for a promised format reaches the owner as WM_RENDERFORMAT, a sent
+//   message; then a clipboard manager that may look); then a message is taken
+//   if there is one. With none, the thread sleeps (the clock moves on) until
+//   the earliest of what is scheduled next and the next timer this call would
+//   take, and looks again. A timer due before a step comes first; at the
+//   same time the step's messages come first, as posted before input before
+//   WM_TIMER has it.
+// - MsgWaitForMultipleObjects (sim/input.cpp) serves the same schedule while
+//   it waits. Asked for QS_TIMER it also ends when a timer of the thread is
+//   due, and for QS_POSTMESSAGE when a posted message that is not input waits
+//   (here: any in the queue, as for input). What the test scheduled ends the
+//   wait whatever the mask: a step may send or post.
+// - The test's idle steps (Desktop::onIdle: the user who looks at the
+//   program, then acts) run only once the program has settled: nothing to
+//   take, nothing scheduled, and no timer running that this call would take.
+//   A press waiting on a timer is not idle. GetMessage that wakes for nothing
+//   but the program's own timers for kNeverSettlesMs on the clock fails the
+//   scenario, as it does with nothing at all left ("would wait forever"): a
+//   timer that never stops is a program that never settles.
 // - InSendMessage is TRUE while a message another sender sent (Desktop::send)
 //   is being handled, in whatever the handler calls; the program's own sends to
 //   its own windows do not change it.
@@ -67,6 +89,80 @@ void runOtherSteps() {
     m.otherSteps.erase(m.otherSteps.begin());
     step();
   }
+}
+
+bool runDue() {
+  Machine& m = *g;
+  bool ran = false;
+  for (;;) {
+    // The earliest of what is due; at one time the user first, then other
+    // programs' steps, then the reads.
+    enum class Kind { None, User, Other, Read } kind = Kind::None;
+    Clock at = 0;
+    auto consider = [&](Kind k, Clock t) {
+      if (t <= m.clock && (kind == Kind::None || t < at)) {
+        kind = k;
+        at = t;
+      }
+    };
+    if (!m.userSteps.empty()) consider(Kind::User, m.userSteps.front().first);
+    if (!m.otherSteps.empty()) consider(Kind::Other, m.otherSteps.begin()->first);
+    if (!m.otherPastesDue.empty() && !m.otherNeverReads) {
+      consider(Kind::Read, m.otherPastesDue.front());
+    }
+    if (kind == Kind::None) break;
+    ran = true;
+    if (kind == Kind::User) {
+      auto step = std::move(m.userSteps.front().second);
+      m.userSteps.pop_front();
+      step();
+    } else if (kind == Kind::Other) {
+      auto step = std::move(m.otherSteps.begin()->second);
+      m.otherSteps.erase(m.otherSteps.begin());
+      step();
+    } else {
+      otherProgramRuns();  // every read due, the clipboard manager's first
+    }
+    if (m.failure) return ran;
+  }
+  // A clipboard manager that may look now does.
+  if (m.managerRuns && m.managerDue) {
+    otherProgramRuns();
+    ran = ran || !m.managerDue;
+  }
+  return ran;
+}
+
+std::optional<Clock> nextScheduled() {
+  const Machine& m = *g;
+  std::optional<Clock> next;
+  auto consider = [&](Clock t) {
+    if (!next || t < *next) next = t;
+  };
+  if (!m.userSteps.empty()) consider(m.userSteps.front().first);
+  if (!m.otherSteps.empty()) consider(m.otherSteps.begin()->first);
+  if (!m.otherPastesDue.empty() && !m.otherNeverReads) consider(m.otherPastesDue.front());
+  // A clipboard manager kept from a change by another program's hold looks
+  // once the hold ends.
+  if (m.managerRuns && m.managerDue && m.clipOpener == Machine::Opener::Other &&
+      m.clipOtherReleaseAt >= 0) {
+    consider(static_cast<Clock>(m.clipOtherReleaseAt));
+  }
+  if (next && *next < m.clock) next = m.clock;
+  return next;
+}
+
+std::optional<Clock> nextTimerDue() {
+  std::optional<Clock> next;
+  for (const Timer& t : g->timers) {
+    if (!next || t.due < *next) next = t.due;
+  }
+  return next;
+}
+
+bool postedWaiting() {
+  return std::any_of(g->queue.begin(), g->queue.end(),
+                     [](const Posted& p) { return !p.input && !p.hardware; });
 }
 
 LRESULT deliver(Window* w, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -159,20 +255,20 @@ Converted convertTaken(MSG* msg, std::size_t at, bool wide) {
 
 }  // namespace
 
+bool wantedBy(const MSG& q, HWND filter, UINT min, UINT max) {
+  if (filter == reinterpret_cast<HWND>(-1)) {
+    if (q.hwnd) return false;
+  } else if (filter && q.hwnd != filter && !isDescendant(filter, q.hwnd)) {
+    return false;
+  }
+  return !(min || max) || (q.message >= min && q.message <= max);
+}
+
 bool takeMessage(MSG* msg, HWND filter, UINT min, UINT max, bool remove, bool allowQuit,
                  bool wide) {
   Machine& m = *g;
   m.hotkeyCame = false;  // looked at
-  const bool threadOnly = filter == reinterpret_cast<HWND>(-1);
-  auto wanted = [&](const Posted& p) {
-    const MSG& q = p.msg;
-    if (threadOnly) {
-      if (q.hwnd) return false;
-    } else if (filter && q.hwnd != filter && !isDescendant(filter, q.hwnd)) {
-      return false;
-    }
-    return !(min || max) || (q.message >= min && q.message <= max);
-  };
+  auto wanted = [&](const Posted& p) { return wantedBy(p.msg, filter, min, max); };
   // Posted messages first, then input: a message posted after a key press is
   // still taken before it.
   auto it = std::find_if(m.queue.begin(), m.queue.end(),
@@ -329,43 +425,46 @@ BOOL getMessage(const char* name, bool wide, LPMSG msg, HWND hwnd, UINT filterMi
     return -1;
   }
   for (;;) {
-    runOtherSteps();
+    // What fell due while the thread was busy happens first, in time order:
+    // another program's request is a sent message, served before anything is
+    // taken.
+    if (runDue()) m.onlyTimersSince.reset();
     stopIfOver();
     if (takeMessage(msg, hwnd, filterMin, filterMax, true, true, wide)) {
+      if (msg->message != WM_TIMER) m.onlyTimersSince.reset();
       return msg->message == WM_QUIT ? FALSE : TRUE;
     }
-    if (!m.otherSteps.empty()) {
-      // The program sleeps until another program acts, or a timer falls due;
-      // the other program in front gets to what is due first.
-      otherProgramRuns();
-      if (takeMessage(msg, hwnd, filterMin, filterMax, true, true, wide)) {
-        return msg->message == WM_QUIT ? FALSE : TRUE;
+    // Nothing to take: the thread sleeps until the next thing that happens in
+    // time, what the test scheduled or one of its own timers.
+    const std::optional<Clock> scheduled = nextScheduled();
+    std::optional<Clock> next = scheduled;
+    for (const Timer& t : m.timers) {
+      const MSG tick{t.hwnd, WM_TIMER, t.id, 0, 0, POINT{0, 0}};
+      if (t.due > m.clock && wantedBy(tick, hwnd, filterMin, filterMax) &&
+          (!next || t.due < *next)) {
+        next = t.due;
       }
-      Clock next = m.otherSteps.begin()->first;
-      if (!m.otherPastesDue.empty() && m.otherPastesDue.front() < next) {
-        next = std::max(m.otherPastesDue.front(), m.clock);
+    }
+    if (next) {
+      if (!scheduled) {
+        // Only its own timers wake it: a program whose timer never stops never
+        // settles, and the test's idle steps would wait for ever.
+        if (!m.onlyTimersSince) m.onlyTimersSince = m.clock;
+        if (*next - *m.onlyTimersSince > kNeverSettlesMs) {
+          fail(std::string("the program would wait forever: ") + name + " found nothing but " +
+               "its own timers for " + std::to_string(kNeverSettlesMs / 1000) + " s");
+        }
       }
-      for (const Timer& t : m.timers) {
-        if (t.due > m.clock && t.due < next) next = t.due;
-      }
-      if (next > m.clock) m.clock = next;
+      m.clock = std::max(m.clock, *next);
       continue;
     }
+    // The program has settled: nothing is scheduled and no timer runs. Only
+    // now does the test's next idle step run.
     if (m.idle.empty()) {
-      // Nothing else will happen: the program sleeps until a timer falls due (one
-      // that is due already was not for this call).
-      std::optional<Clock> next;
-      for (const Timer& t : m.timers) {
-        if (t.due > m.clock && (!next || t.due < *next)) next = t.due;
-      }
-      if (!next) {
-        fail(std::string("the program would wait forever: ") + name +
-             " found no message and no idle step is "
-             "left");
-      }
-      m.clock = *next;
-      continue;
+      fail(std::string("the program would wait forever: ") + name +
+           " found no message and no idle step is left");
     }
+    m.onlyTimersSince.reset();
     auto step = std::move(m.idle.front());
     m.idle.pop_front();
     try {

@@ -351,15 +351,15 @@ TEST_P(InputInsideAWaitTest, ThePressFinishesThenTheInputIsTaken) {
     desk.activate(other_);
     desk.press(VK_F1);
     desk.press(VK_F2);
+    desk.whileProgramWaits(10, [&] {
+      desk.activate(Main());
+      const std::vector<BYTE>& chord = GetParam().chord;
+      for (BYTE key : chord) desk.keyDown(key);
+      for (auto key = chord.rbegin(); key != chord.rend(); ++key) desk.keyUp(*key);
+      desk.activate(other_);
+    });
+    desk.whileProgramWaits(50, [&] { alive = desk.exists(Main()); });
   });
-  desk.whileProgramWaits(10, [&] {
-    desk.activate(Main());
-    const std::vector<BYTE>& chord = GetParam().chord;
-    for (BYTE key : chord) desk.keyDown(key);
-    for (auto key = chord.rbegin(); key != chord.rend(); ++key) desk.keyUp(*key);
-    desk.activate(other_);
-  });
-  desk.whileProgramWaits(50, [&] { alive = desk.exists(Main()); });
   // The window closes once the press is done; no idle step is left for it.
   EXPECT_EQ(Run(), 0);
   EXPECT_TRUE(alive);
@@ -385,14 +385,14 @@ TEST_F(HostileTest, APressGoesToTheWindowItsKeyWentDownIn) {
     desk.activate(other_);
     desk.press(VK_F1);
     desk.press(VK_F2);
-  });
-  // While F2 waits for F1's paste to be read: F3 in the editor, then the user
-  // switches to the mail window and presses F4 there.
-  desk.whileProgramWaits(5, [&] { desk.press(VK_F3); });
-  desk.whileProgramWaits(10, [&] {
-    desk.activate(mail);
-    desk.press(VK_F4);
-    desk.otherProgramAt(1000, [&] { desk.close(Main()); });
+    // While F2 waits for F1's paste to be read: F3 in the editor, then the
+    // user switches to the mail window and presses F4 there.
+    desk.whileProgramWaits(5, [&] { desk.press(VK_F3); });
+    desk.whileProgramWaits(10, [&] {
+      desk.activate(mail);
+      desk.press(VK_F4);
+      desk.otherProgramAt(1000, [&] { desk.close(Main()); });
+    });
   });
   EXPECT_EQ(Run(), 0);
   // F2 and F3 went down in the editor, which is no longer in front when their

@@ -2,6 +2,7 @@
 // reads the clipboard once per Ctrl+V, when its thread gets to the V, which is
 // after Vantrel has handled every press already waiting in its queue.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,14 +23,16 @@ class RaceTest : public ProgramTest {
   void SetUp() override { other_ = desk.otherProgramWindow("Editor"); }
 
   // The boxes of F1-F3 hold "one", "two", "three"; the user, in the other
-  // program, presses the keys in one burst.
-  void PressInOneBurst(std::vector<BYTE> keys) {
-    desk.onIdle([this, keys] {
+  // program, presses the keys in one burst, then does `then` (where the
+  // user's later steps are timed from the burst).
+  void PressInOneBurst(std::vector<BYTE> keys, std::function<void()> then = {}) {
+    desk.onIdle([this, keys, then] {
       SetWindowTextA(Box(1), "one");
       SetWindowTextA(Box(2), "two");
       SetWindowTextA(Box(3), "three");
       desk.activate(other_);
       for (BYTE key : keys) desk.press(key);
+      if (then) then();
     });
   }
 
@@ -145,8 +148,10 @@ TEST_F(RaceTest, OnWindowsCtrlFunctionKeysStayTheApplicationsWhileKeysComeFast) 
 }
 
 TEST_F(WineRaceTest, CtrlFunctionKeysAreGivenBackWhenKeysStopComingFast) {
-  PressInOneBurst({VK_F1, VK_F3});
-  desk.onIdle([&] { desk.press({VK_CONTROL, VK_F2}); });  // within the run: pastes
+  PressInOneBurst({VK_F1, VK_F3}, [&] {
+    // Within the run: pastes.
+    desk.whileProgramWaits(kRunGapMs / 2, [&] { desk.press({VK_CONTROL, VK_F2}); });
+  });
   desk.onIdle([&] { desk.advance(2 * kRunGapMs); });      // the run is over
   desk.onIdle([&] { desk.press({VK_CONTROL, VK_F2}); });  // the application's own
   ThenClose([&] {
@@ -161,15 +166,18 @@ TEST_F(WineRaceTest, CtrlFunctionKeysAreGivenBackWhenKeysStopComingFast) {
 // and the user presses Ctrl+F2: the press under way keeps Ctrl+F1-F10, so
 // Ctrl+F2 still pastes, after it.
 TEST_F(WineRaceTest, TheFastKeysStayForTheWholeOfAPress) {
-  desk.otherProgramReadsAfter(kRunGapMs + 150);
-  PressInOneBurst({VK_F1, VK_F3});
-  desk.onIdle([&] {
-    desk.whileProgramWaits(kRunGapMs + 50, [&] {
-      MSG msg;
-      while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
-      desk.press({VK_CONTROL, VK_F2});
+  constexpr DWORD kReadsAfter = kRunGapMs + 150;
+  desk.otherProgramReadsAfter(kReadsAfter);
+  // F3 pastes once F1's paste is read; the second F1 comes right after.
+  PressInOneBurst({VK_F1, VK_F3}, [&] {
+    desk.whileProgramWaits(kReadsAfter + 1, [&] {
+      desk.whileProgramWaits(kRunGapMs + 50, [&] {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+        desk.press({VK_CONTROL, VK_F2});
+      });
+      desk.press(VK_F1);
     });
-    desk.press(VK_F1);
   });
   desk.onIdle([&] { desk.advance(kReadPatienceMs); });
   ThenClose([&] {
@@ -193,8 +201,9 @@ TEST_F(RaceTest, ASlowReaderStillGetsEveryTextInOrder) {
   ThenClose([&] {
     EXPECT_EQ(desk.pastesOfOtherProgram(), (Pastes{"three", "one", "two"}));
     // Each of the two later presses waited for the read before it, and no
-    // longer: neither waited out its bound.
-    EXPECT_LT(burstDone - start, 2 * kReadPatienceMs);
+    // longer: neither waited out its bound. The program settles once the
+    // last paste is read too.
+    EXPECT_LT(burstDone - start, 2 * kReadPatienceMs + kReadsAfter);
   });
   EXPECT_EQ(Run(), 0);
 }
@@ -213,7 +222,7 @@ class NeverReadsTest : public RaceTest, public ::testing::WithParamInterface<Nev
 TEST_P(NeverReadsTest, TheNextPressIsHeldBackForABoundedTime) {
   const DWORD tick = GetParam().timerTick;
   desk.setTimerTick(tick);
-  desk.otherProgramReadsAfter(60 * 60 * 1000);
+  desk.otherProgramReadsAfter(INFINITE);
   DWORD start = 0;
   desk.onIdle([&] { start = desk.now(); });
   PressInOneBurst({VK_F1, VK_F2});
@@ -253,15 +262,16 @@ class InsideWaitTest : public RaceTest, public ::testing::WithParamInterface<Ins
 
 TEST_P(InsideWaitTest, APressArrivingInsideAWaitPastesAfterThePressBefore) {
   desk.otherProgramReadsAfter(100);  // a busy application
-  PressInOneBurst({VK_F1, VK_F2});
-  desk.whileProgramWaits(10, [&] {
-    if (GetParam().sent) {
-      desk.send(Child(kLabel1ChildId), kFeedbackMessage, static_cast<WPARAM>(SlotHotkey(2)), 0);
-      return;
-    }
-    desk.press(VK_F3);
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+  PressInOneBurst({VK_F1, VK_F2}, [&] {
+    desk.whileProgramWaits(10, [&] {
+      if (GetParam().sent) {
+        desk.send(Child(kLabel1ChildId), kFeedbackMessage, static_cast<WPARAM>(SlotHotkey(2)), 0);
+        return;
+      }
+      desk.press(VK_F3);
+      MSG msg;
+      while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    });
   });
   desk.onIdle([&] { desk.advance(kReadPatienceMs); });
   ThenClose([&] {
@@ -285,11 +295,12 @@ TEST_F(RaceTest, AFloodOfPressesInsideAWaitIsBounded) {
   constexpr int kSent = 40;
   constexpr int kKept = 16;
   desk.otherProgramReadsAfter(100);
-  PressInOneBurst({VK_F1, VK_F2});
-  desk.whileProgramWaits(10, [&] {
-    for (int i = 0; i < kSent; ++i) {
-      desk.send(Child(kLabel1ChildId), kFeedbackMessage, static_cast<WPARAM>(SlotHotkey(2)), 0);
-    }
+  PressInOneBurst({VK_F1, VK_F2}, [&] {
+    desk.whileProgramWaits(10, [&] {
+      for (int i = 0; i < kSent; ++i) {
+        desk.send(Child(kLabel1ChildId), kFeedbackMessage, static_cast<WPARAM>(SlotHotkey(2)), 0);
+      }
+    });
   });
   desk.onIdle([&] { desk.advance(kReadPatienceMs); });
   ThenClose([&] {
@@ -366,7 +377,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RaceTest, AnotherProgramsCopyEndsThePromiseAndTheWait) {
-  desk.otherProgramReadsAfter(60 * 60 * 1000);
+  desk.otherProgramReadsAfter(INFINITE);
   DWORD start = 0;
   PressInOneBurst({VK_F1});
   desk.onIdle([&] {

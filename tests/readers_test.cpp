@@ -132,7 +132,7 @@ TEST_F(ReadersTest, AnApplicationInsideAnotherProcesssFrameReadsItsOwnPastes) {
 
 TEST_F(ReadersTest, PressesWaitingWhenTheUserSwitchesWindowsAreDroppedAndHeard) {
   HWND other = desk.otherProgramWindow("Mail");
-  desk.otherProgramReadsAfter(60 * 60 * 1000);  // the editor never gets to its Ctrl+V
+  desk.otherProgramReadsAfter(INFINITE);  // the editor never gets to its Ctrl+V
   desk.onIdle([&] {
     FillBoxes();
     desk.activate(app_);
@@ -209,7 +209,7 @@ TEST_F(ReadersTest, ACtrlVTheSystemWouldDropOrDidNotTakeIsHeardAndNotWaitedFor) 
 // Another program holds the clipboard for a moment just as the program ends: the
 // text promised last is still put there for good, once the clipboard is free.
 TEST_F(ReadersTest, TheLastTextOutlivesTheProgramWhenTheClipboardIsBusyAtTheEnd) {
-  desk.otherProgramReadsAfter(60 * 60 * 1000);
+  desk.otherProgramReadsAfter(INFINITE);
   desk.onIdle([&] {
     FillBoxes();
     desk.activate(app_);
@@ -240,7 +240,7 @@ void PrintTo(const HeldReaderCase& c, std::ostream* os) { *os << c.name; }
 class HeldReaderTest : public ReadersTest, public ::testing::WithParamInterface<HeldReaderCase> {};
 
 TEST_P(HeldReaderTest, TheReaderGetsThePreviousTextAndTheWaitGetsTheClipboard) {
-  desk.otherProgramReadsAfter(60 * 60 * 1000);
+  desk.otherProgramReadsAfter(INFINITE);
   desk.onIdle([&] {
     FillBoxes();
     desk.activate(app_);

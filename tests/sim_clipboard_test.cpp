@@ -12,16 +12,6 @@
 namespace simtest {
 namespace {
 
-HGLOBAL TextBlock(const char* text) {
-  const std::size_t n = std::strlen(text) + 1;
-  HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, n);
-  if (!h) return nullptr;
-  void* p = GlobalLock(h);
-  std::memcpy(p, text, n);
-  GlobalUnlock(h);
-  return h;
-}
-
 using Clipboard = SimTest;
 
 TEST_F(Clipboard, ASuccessfulSetHandsTheBlockToTheClipboard) {

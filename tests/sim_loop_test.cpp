@@ -1,10 +1,14 @@
-// The simulated message queue and process: posted before input, quit rules, timers, idle steps,
-// failures, exit codes, and the characters TranslateMessage makes.
+// The simulated message queue and process: posted before input, quit rules, timers, what
+// happens while GetMessage sleeps, idle steps once the program has settled, failures, exit
+// codes, and the characters TranslateMessage makes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tests/sim_support.h"
 
@@ -115,6 +119,152 @@ TEST_F(MessageLoop, ATimerForAnotherWindowDoesNotKeepAWaitGoing) {
   }
 }
 
+// ---- GetMessage asleep: what happens meanwhile, in time order
+
+TEST_F(MessageLoop, GetMessageSleepsUntilTheUsersStepAndReturnsWhatItMade) {
+  HWND a = MakeTopLevel("A");
+  ShowWindow(a, SW_SHOW);
+  const DWORD start = desk.now();
+  DWORD pressedAt = 0;
+  desk.whileProgramWaits(50, [&] {
+    pressedAt = desk.now();
+    desk.press('Q');
+  });
+  bool idleRan = false;
+  desk.onIdle([&] { idleRan = true; });
+  MSG msg;
+  ASSERT_EQ(GetMessageA(&msg, nullptr, 0, 0), TRUE);
+  EXPECT_EQ(msg.message, static_cast<UINT>(WM_KEYDOWN));
+  EXPECT_EQ(msg.wParam, static_cast<WPARAM>('Q'));
+  EXPECT_EQ(pressedAt - start, 50u);
+  EXPECT_EQ(desk.now() - start, 50u);
+  EXPECT_FALSE(idleRan);  // something was coming: the program had not settled
+}
+
+TEST_F(MessageLoop, StepsAndTimersComeInTheOrderOfTheirTimes) {
+  HWND a = MakeTopLevel("A");
+  const DWORD start = desk.now();
+  // Given out of order; at 30 the user's step comes before another program's,
+  // at 40 a step's message before the timer due then.
+  desk.whileProgramWaits(50, [&] { PostMessageA(a, WM_USER + 50, 0, 0); });
+  desk.otherProgramAt(30, [&] { desk.post(a, WM_USER + 30, 0, 0); });
+  desk.whileProgramWaits(30, [&] { PostMessageA(a, WM_USER + 31, 0, 0); });
+  desk.otherProgramAt(40, [&] { desk.post(a, WM_USER + 40, 0, 0); });
+  ASSERT_NE(SetTimer(a, 1, 20, nullptr), 0u);
+  std::vector<std::pair<UINT, DWORD>> got;
+  MSG msg;
+  for (int i = 0; i < 7; ++i) {
+    ASSERT_EQ(GetMessageA(&msg, nullptr, 0, 0), TRUE);
+    got.emplace_back(msg.message, msg.time - start);
+  }
+  EXPECT_EQ(got, (std::vector<std::pair<UINT, DWORD>>{{WM_TIMER, 20},
+                                                      {WM_USER + 31, 30},
+                                                      {WM_USER + 30, 30},
+                                                      {WM_USER + 40, 40},
+                                                      {WM_TIMER, 40},
+                                                      {WM_USER + 50, 50},
+                                                      {WM_TIMER, 60}}));
+}
+
+// The application in front gets to a Ctrl+V later; its request for the
+// promised text reaches the owner while the owner sleeps in GetMessage, before
+// the user looks again. One that never gets to it leaves nothing to sleep for.
+struct LateReadCase {
+  const char* name;
+  DWORD readsAfter;
+  std::optional<DWORD> renderedAfter;
+};
+
+void PrintTo(const LateReadCase& c, std::ostream* os) { *os << c.name; }
+
+class LateRead : public SimTest, public ::testing::WithParamInterface<LateReadCase> {};
+
+TEST_P(LateRead, TheReadOfTheApplicationInFrontReachesAnOwnerInGetMessage) {
+  const LateReadCase& c = GetParam();
+  HWND owner = MakeTopLevel("Owner");
+  const DWORD start = desk.now();
+  std::optional<DWORD> renderedAfter;
+  g_onMessage = [&](const Seen& s) {
+    if (s.message != WM_RENDERFORMAT) return;
+    renderedAfter = desk.now() - start;
+    SetClipboardData(static_cast<UINT>(s.wParam), TextBlock("late"));
+  };
+  ASSERT_TRUE(OpenClipboard(owner));
+  EmptyClipboard();
+  SetClipboardData(CF_TEXT, nullptr);  // promised
+  CloseClipboard();
+  desk.activate(desk.otherProgramWindow("Editor"));
+  desk.otherProgramReadsAfter(c.readsAfter);
+  desk.press({VK_CONTROL, 'V'});
+  std::optional<DWORD> lookedAfter;
+  desk.onIdle([&] {
+    lookedAfter = desk.now() - start;
+    PostMessageA(owner, WM_USER, 0, 0);
+  });
+  MSG msg;
+  ASSERT_EQ(GetMessageA(&msg, nullptr, 0, 0), TRUE);
+  EXPECT_EQ(msg.message, static_cast<UINT>(WM_USER));
+  EXPECT_EQ(renderedAfter, c.renderedAfter);
+  EXPECT_EQ(lookedAfter, c.renderedAfter.value_or(0));
+  const std::vector<std::optional<std::string>> pasted =
+      c.renderedAfter ? std::vector<std::optional<std::string>>{"late"}
+                      : std::vector<std::optional<std::string>>{};
+  EXPECT_EQ(desk.pastesOfOtherProgram(), pasted);
+  // Nothing at all is left to happen.
+  try {
+    GetMessageA(&msg, nullptr, 0, 0);
+    FAIL() << "GetMessageA returned";
+  } catch (const sim::Failure& e) {
+    EXPECT_NE(e.what().find("wait forever"), std::string::npos) << e.what();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(MessageLoop, LateRead,
+                         ::testing::Values(LateReadCase{"ReadsAfter30", 30, 30},
+                                           LateReadCase{"NeverReads", INFINITE, std::nullopt}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A wait of the program's own (as a message loop keeping a deadline makes):
+// what it asks for ends it, anything else only the time, what the test
+// scheduled whatever it asks for.
+struct WaitCase {
+  const char* name;
+  DWORD wakeMask;
+  UINT timerMs;  // 0: no timer
+  bool posted;   // a message posted before the wait
+  std::optional<DWORD> stepAt;
+  DWORD result;
+  DWORD after;
+};
+
+void PrintTo(const WaitCase& c, std::ostream* os) { *os << c.name; }
+
+class Waits : public SimTest, public ::testing::WithParamInterface<WaitCase> {};
+
+TEST_P(Waits, MsgWaitForMultipleObjectsEndsForWhatItAsksFor) {
+  const WaitCase& c = GetParam();
+  HWND a = MakeTopLevel("A");
+  if (c.timerMs) SetTimer(a, 1, c.timerMs, nullptr);
+  if (c.posted) PostMessageA(a, WM_USER, 0, 0);
+  bool stepRan = false;
+  if (c.stepAt) desk.otherProgramAt(*c.stepAt, [&] { stepRan = true; });
+  const DWORD start = desk.now();
+  EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, c.wakeMask), c.result);
+  EXPECT_EQ(desk.now() - start, c.after);
+  EXPECT_EQ(stepRan, c.stepAt && *c.stepAt <= c.after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MessageLoop, Waits,
+    ::testing::Values(
+        WaitCase{"TimerAskedFor", QS_TIMER, 30, false, {}, WAIT_OBJECT_0, 30},
+        WaitCase{"TimerNotAskedFor", QS_KEY, 30, false, {}, WAIT_TIMEOUT, 100},
+        WaitCase{"PostedAskedFor", QS_POSTMESSAGE, 0, true, {}, WAIT_OBJECT_0, 0},
+        WaitCase{"PostedNotAskedFor", QS_KEY | QS_TIMER, 0, true, {}, WAIT_TIMEOUT, 100},
+        WaitCase{"StepBeforeTheTimer", QS_TIMER, 30, false, 20, WAIT_OBJECT_0, 20},
+        WaitCase{"TimerBeforeTheStep", QS_ALLINPUT, 30, false, 50, WAIT_OBJECT_0, 30}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(MessageLoop, AThreadMessageIsDispatchedNowhere) {
   HWND a = MakeTopLevel("A");
   PostMessageA(nullptr, WM_USER, 1, 2);
@@ -175,6 +325,86 @@ TEST(Process, WaitingWithNothingLeftToHappenFailsTheRunClearly) {
   } catch (const std::runtime_error& e) {
     EXPECT_NE(std::string(e.what()).find("wait forever"), std::string::npos) << e.what();
   }
+}
+
+// A program whose window's timer ticks `g_ticksToRun` times (for ever when 0)
+// and then stops.
+int g_ticksToRun = 0;
+int g_ticks = 0;
+
+LRESULT CALLBACK TickingProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_TIMER && ++g_ticks == g_ticksToRun) KillTimer(hwnd, wParam);
+  return DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+int Ticks() {
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = &TickingProc;
+  wc.lpszClassName = "Ticking";
+  RegisterClassA(&wc);
+  HWND hwnd = CreateWindowExA(0, "Ticking", "T", WS_OVERLAPPED, 0, 0, 100, 100, nullptr, nullptr,
+                              nullptr, nullptr);
+  SetTimer(hwnd, 1, 10, nullptr);
+  return LoopUntilQuit();
+}
+
+// The user looks at the program only once it has settled: its timer stopped
+// and what was scheduled done.
+struct SettleCase {
+  const char* name;
+  int ticks;
+  std::optional<DWORD> userStepAt;
+  DWORD idleAt;
+};
+
+void PrintTo(const SettleCase& c, std::ostream* os) { *os << c.name; }
+
+class Settling : public ::testing::TestWithParam<SettleCase> {};
+
+TEST_P(Settling, AnIdleStepWaitsForTheTimerToStopAndTheStepsComing) {
+  const SettleCase& c = GetParam();
+  sim::Desktop desk;
+  g_ticksToRun = c.ticks;
+  g_ticks = 0;
+  const DWORD start = desk.now();
+  bool stepRan = false;
+  if (c.userStepAt) desk.whileProgramWaits(*c.userStepAt, [&] { stepRan = true; });
+  DWORD idleAt = 0;
+  int ticksAtIdle = 0;
+  desk.onIdle([&] {
+    idleAt = desk.now() - start;
+    ticksAtIdle = g_ticks;
+    EXPECT_EQ(stepRan, c.userStepAt.has_value());
+    PostQuitMessage(0);
+  });
+  EXPECT_EQ(desk.run(&Ticks), 0);
+  EXPECT_EQ(ticksAtIdle, c.ticks);
+  EXPECT_EQ(idleAt, c.idleAt);
+}
+
+INSTANTIATE_TEST_SUITE_P(Process, Settling,
+                         ::testing::Values(SettleCase{"TimerOnly", 3, std::nullopt, 30},
+                                           SettleCase{"StepAfterTheTimer", 3, 100, 100},
+                                           SettleCase{"StepDuringTheTimer", 5, 15, 50}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Process, AProgramWhoseTimerNeverStopsNeverSettles) {
+  sim::Desktop desk;
+  g_ticksToRun = 0;
+  g_ticks = 0;
+  bool idleRan = false;
+  desk.onIdle([&] {
+    idleRan = true;
+    PostQuitMessage(0);
+  });
+  try {
+    desk.run(&Ticks);
+    FAIL() << "run() returned";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find("nothing but its own timers"), std::string::npos)
+        << e.what();
+  }
+  EXPECT_FALSE(idleRan);
 }
 
 int g_failures = 0;

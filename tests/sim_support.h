@@ -1,6 +1,7 @@
 // Small window procedures and helpers for the simulated desktop's own tests.
 #pragma once
 
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -65,6 +66,18 @@ inline int IndexOf(HWND hwnd, UINT message, std::size_t from = 0) {
     if (g_seen[i].hwnd == hwnd && g_seen[i].message == message) return static_cast<int>(i);
   }
   return -1;
+}
+
+// A movable block holding the text and its terminator, as a program places it
+// on the clipboard.
+inline HGLOBAL TextBlock(const char* text) {
+  const std::size_t n = std::strlen(text) + 1;
+  HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, n);
+  if (!h) return nullptr;
+  void* p = GlobalLock(h);
+  std::memcpy(p, text, n);
+  GlobalUnlock(h);
+  return h;
 }
 
 // A fresh desktop with the recording class registered and the record cleared.
