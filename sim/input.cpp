@@ -19,13 +19,19 @@
 // The input queue (the paste relies on it)
 // - Keys go to the foreground thread as WM_KEYDOWN/WM_KEYUP for the focus
 //   window (WM_SYSKEY* with Alt but not Ctrl, for F10, or with no focus),
-//   with the repeat count, scan code, context and transition bits in lParam.
-//   They are queued as input, which GetMessageA serves after posted messages
+//   with the repeat count, scan code, extended-key, context and transition
+//   bits in lParam. A key the user presses carries the scan code of its key in
+//   the layout of the thread in front (US, or US-Dvorak: each thread has one);
+//   an injected key the scan code and extended flag its sender gave, 0 when
+//   none. MapVirtualKeyExW gives a layout's scan codes. They are queued as
+//   input, which GetMessageA serves after posted messages
 //   (sim/message_loop.cpp).
 // - Keys for another program's window are its own. That program reads the
 //   clipboard when its thread gets to the V of a Ctrl+V, not when the key is
 //   sent: Desktop::otherProgramReadsAfter later, and only while the program
-//   waits in MsgWaitForMultipleObjects or has gone idle. It opens the
+//   waits (in GetMessage or MsgWaitForMultipleObjects) or has gone idle. An
+//   application hosted in another program's frame reads through its own
+//   window. It opens the
 //   clipboard once, as the system's edit control does, and pastes nothing when
 //   it is busy. Its request for a promised text is a message sent to the
 //   owner's thread (sim/clipboard.cpp).
