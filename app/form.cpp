@@ -4,6 +4,7 @@
 #include "app/slots.h"
 #include "app/startup.h"
 #include "desktop/controls.h"
+#include "desktop/display.h"
 #include "desktop/paste_guard.h"
 #include "desktop/timing.h"
 #include "desktop/wide_text.h"
@@ -113,23 +114,6 @@ static_assert([] {
 static_assert(kMainStyle == 0x02CA0000 && kEditStyle == 0x44001044 && kLabelStyle == 0x44000000);
 static_assert(kLabelTextFormat == 0x0114);
 
-// The DPI a device context draws at; 96 when it cannot tell.
-int DpiOf(HDC dc) {
-  const int dpi = dc ? GetDeviceCaps(dc, LOGPIXELSY) : 0;
-  return dpi > 0 ? dpi : kFormDpi;
-}
-
-// The DPI the system draws at. The program says in its manifest that it is
-// system-DPI aware, so this is the display's DPI when the user signed in, and
-// DEFAULT_GUI_FONT is made for it. (GetDpiForSystem gives the same, but only
-// from Windows 10 on.)
-int SystemDpi() {
-  HDC screen = GetDC(nullptr);
-  const int dpi = DpiOf(screen);
-  if (screen) ReleaseDC(nullptr, screen);
-  return dpi;
-}
-
 // The form's pixels at a DPI. Every place and size goes through the one
 // rounding rule of MulDiv (to the nearest pixel, halves away from zero), so the
 // gaps between the controls scale with them; at 96 DPI nothing changes.
@@ -138,6 +122,7 @@ class Scale {
   explicit Scale(int dpi) : dpi_(dpi) {}
   int operator()(int pixelsAt96) const { return MulDiv(pixelsAt96, dpi_, kFormDpi); }
   bool isFormDpi() const { return dpi_ == kFormDpi; }
+  int dpi() const { return dpi_; }
 
  private:
   int dpi_;
@@ -146,6 +131,82 @@ class Scale {
 const ControlDescription* DescriptionOf(ControlNumber number) {
   const int i = IndexOf(number);
   return i < 0 ? nullptr : &kMainControls[i];
+}
+
+// The fonts the window draws its text in, one for each DPI it has been drawn
+// at: at the system DPI the stock GUI font, made for it by the system; at
+// another (a monitor of another scale) the same font at that DPI's height,
+// made the first time and kept until the window goes (ReleaseFonts). There is
+// one main window; a new one starts afresh.
+struct MadeFont {
+  int dpi;
+  HFONT font;
+};
+constexpr int kMaxMadeFonts = 4;  // more monitors of distinct scales than anyone has
+struct WindowFonts {
+  int dpi = kFormDpi;  // the DPI the window is laid out for now
+  MadeFont made[kMaxMadeFonts] = {};
+};
+WindowFonts g_fonts;
+
+HFONT StockGuiFont() { return static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)); }
+
+HFONT MakeGuiFont(int dpi) {
+  LOGFONTA font{};
+  if (GetObjectA(StockGuiFont(), sizeof font, &font) != sizeof font) return nullptr;
+  font.lfHeight = GuiFontHeightForDpi(font.lfHeight, dpi);
+  return CreateFontIndirectA(&font);
+}
+
+// The GUI font at a DPI. Where none can be made, the stock one: the text is
+// then drawn at the system's size, not lost.
+HFONT FontForDpi(int dpi) {
+  if (dpi == SystemDpi()) return StockGuiFont();
+  MadeFont* free = nullptr;
+  for (MadeFont& made : g_fonts.made) {
+    if (made.font && made.dpi == dpi) return made.font;
+    if (!made.font && !free) free = &made;
+  }
+  if (!free) {
+    // Every place taken: give up one the window is not drawn with now.
+    for (MadeFont& made : g_fonts.made) {
+      if (made.dpi != g_fonts.dpi) {
+        DeleteObject(made.font);
+        made = MadeFont{};
+        free = &made;
+        break;
+      }
+    }
+  }
+  HFONT font = free ? MakeGuiFont(dpi) : nullptr;
+  if (!font) return StockGuiFont();
+  *free = MadeFont{dpi, font};
+  return font;
+}
+
+// The window is gone, and its children with it: nothing draws with these now.
+void ReleaseFonts() {
+  for (MadeFont& made : g_fonts.made) {
+    if (made.font) DeleteObject(made.font);
+  }
+  g_fonts = WindowFonts{};
+}
+
+void SetFont(HWND hwnd, HFONT font) {
+  SendMessageA(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+}
+
+// The window's outer size at a DPI. At 96 DPI the form's. At another DPI the
+// client area is the one it has at 96 DPI, scaled like the controls, with the
+// frame the system draws at that DPI around it: the caption grows with the
+// DPI, the borders need not, so scaling the outer size would leave the client
+// area short or long.
+SIZE OuterSize(const WindowDescription& window, int dpi) {
+  if (dpi == kFormDpi) return SIZE{window.width, window.height};
+  const Scale scale(dpi);
+  RECT outer{0, 0, scale(window.clientWidth), scale(window.clientHeight)};
+  AdjustWindowRectForDpi(&outer, kMainStyle, 0, dpi);
+  return SIZE{outer.right - outer.left, outer.bottom - outer.top};
 }
 
 // A GDI object made for one paint, deleted when the paint's scope ends.
@@ -206,7 +267,31 @@ void PaintMainWindow(HWND hwnd) {
 // down the label, beside other boxes and past its end. So each line is drawn by
 // itself at the place it has with 12-pixel lines, scaled like every other place
 // of the form: a key name at the top of its box, whatever the font.
-void DrawLinesInPlace(HDC dc, const char* text, const RECT& client, int labelTop,
+// A font like the one selected, small enough for the text to fit the width;
+// null when it fits already or no such font can be made. The height is cut
+// in proportion first, then a pixel at a time, as glyphs do not shrink
+// exactly with it.
+HFONT FontToFit(HDC dc, HFONT current, const char* text, int length, int width) {
+  SIZE extent{};
+  if (!GetTextExtentPoint32A(dc, text, length, &extent) || extent.cx <= width) return nullptr;
+  LOGFONTA font{};
+  if (GetObjectA(current, sizeof font, &font) != sizeof font) return nullptr;
+  const LONG sign = font.lfHeight < 0 ? -1 : 1;
+  const LONG height = font.lfHeight * sign;
+  for (LONG h = MulDiv(height, width, extent.cx); h >= 1 && h < height; --h) {
+    font.lfHeight = h * sign;
+    HFONT smaller = CreateFontIndirectA(&font);
+    if (!smaller) return nullptr;
+    HGDIOBJ previous = SelectObject(dc, smaller);
+    const bool fits = GetTextExtentPoint32A(dc, text, length, &extent) && extent.cx <= width;
+    SelectObject(dc, previous);
+    if (fits) return smaller;
+    DeleteObject(smaller);
+  }
+  return nullptr;
+}
+
+void DrawLinesInPlace(HDC dc, HFONT font, const char* text, const RECT& client, int labelTop,
                       const Scale& scale) {
   int line = 0;
   for (const char* start = text;; ++text) {
@@ -215,8 +300,15 @@ void DrawLinesInPlace(HDC dc, const char* text, const RECT& client, int labelTop
     if (text > start) {
       RECT place = client;
       place.top = scale(labelTop + kLabelLineHeight * line) - scale(labelTop);
+      const int length = static_cast<int>(text - start);
+      // A name wider than the label (F10 in a Chinese font) is drawn whole
+      // in a smaller font rather than cut off at the label's edge, where it
+      // would read as another key.
+      PaintObject<HFONT> smaller(FontToFit(dc, font, start, length, client.right - client.left));
+      HGDIOBJ previous = smaller.get() ? SelectObject(dc, smaller.get()) : nullptr;
       // DT_VCENTER does nothing without DT_SINGLELINE: the line starts at the top.
-      DrawTextA(dc, start, static_cast<int>(text - start), &place, kLabelTextFormat);
+      DrawTextA(dc, start, length, &place, kLabelTextFormat);
+      if (previous) SelectObject(dc, previous);
     }
     if (!c) return;
     if (c == '\n') ++line;
@@ -239,14 +331,16 @@ void PaintLabel(HWND hwnd) {
   // Label texts are short; the longest of this form is 71 bytes.
   char text[256];
   if (GetWindowTextA(hwnd, text, sizeof text) <= 0) return;
-  HGDIOBJ previousFont = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+  const int dpi = WindowDpi(hwnd);
+  HFONT font = FontForDpi(dpi);
+  HGDIOBJ previousFont = SelectObject(dc, font);
   SetBkMode(dc, TRANSPARENT);
   // The system's colour for text on a button face, as the face is the
   // background: readable in every colour scheme, black in the default one.
   SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
   const Control* label = FindControlByWindow(hwnd);
   const ControlDescription* description = label ? DescriptionOf(label->number) : nullptr;
-  DrawLinesInPlace(dc, text, client, description ? description->top : 0, Scale(DpiOf(dc)));
+  DrawLinesInPlace(dc, font, text, client, description ? description->top : 0, Scale(dpi));
   SelectObject(dc, previousFont);
 }
 
@@ -280,6 +374,49 @@ void ReleaseIcons(HWND main) {
   }
 }
 
+// Places every child for the DPI, as the build would have, and gives the
+// window and the boxes the font of that DPI; the labels draw their names
+// again in it. Nothing is made again: the boxes keep their text, caret,
+// selection, scroll position and focus.
+void LayOutForDpi(HWND main, int dpi, HFONT font) {
+  LoadedForm* form = nullptr;
+  if (!FindControlByWindow(main, &form)) return;
+  const Scale scale(dpi);
+  SetFont(main, font);
+  for (std::size_t i = 0; i < form->controlCount; ++i) {
+    const Control& control = form->controls[i];
+    const ControlDescription* place = DescriptionOf(control.number);
+    if (!place || !control.hwnd) continue;
+    MoveWindow(control.hwnd, scale(place->left), scale(place->top), scale(place->width),
+               scale(place->height), TRUE);
+    if (control.kind != ControlKind::EditBox) {
+      InvalidateRect(control.hwnd, nullptr, TRUE);
+      continue;
+    }
+    SetFont(control.hwnd, font);
+    // The box's key name, which has no size, stays at its box's corner.
+    HWND keyName = GetDlgItem(main, GetDlgCtrlID(control.hwnd) + kKeyNameIdOffset);
+    if (keyName) MoveWindow(keyName, scale(place->left), scale(place->top), 0, 0, FALSE);
+  }
+  InvalidateRect(main, nullptr, TRUE);
+}
+
+// The window was moved onto a monitor of another scale (or the monitor's scale
+// changed): it takes the place and size the system suggests, which its answer
+// to the size question made the one a start at that DPI gives, and lays
+// itself out again.
+void FollowDpi(HWND main, int dpi, const RECT* suggested) {
+  if (dpi <= 0) return;
+  // Made while the window still draws with the old one, which is kept.
+  HFONT font = FontForDpi(dpi);
+  g_fonts.dpi = dpi;
+  if (suggested) {
+    SetWindowPos(main, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                 suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  LayOutForDpi(main, dpi, font);
+}
+
 LRESULT CALLBACK MainWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_PAINT:
@@ -299,6 +436,15 @@ LRESULT CALLBACK MainWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
     case WM_THEMECHANGED:
       FollowSystemColours(hwnd);
       break;
+    case kGetDpiScaledSizeMessage:
+      if (SIZE* size = reinterpret_cast<SIZE*>(lParam); size && wParam) {
+        *size = OuterSize(MainFormDescription().window, static_cast<int>(wParam));
+        return TRUE;
+      }
+      break;
+    case kDpiChangedMessage:
+      FollowDpi(hwnd, HIWORD(wParam), reinterpret_cast<const RECT*>(lParam));
+      return 0;
     case WM_ACTIVATE:
       RememberFocusOnDeactivation(hwnd, wParam);
       break;
@@ -324,6 +470,7 @@ LRESULT CALLBACK MainWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
       }
       break;
     case WM_NCDESTROY: {
+      ReleaseFonts();
       LoadedForm* form = nullptr;
       if (FindControlByWindow(hwnd, &form)) {
         FormNumber number = form->number;
@@ -372,10 +519,6 @@ bool EnsureClass(HINSTANCE instance, const char* name, WNDPROC procedure) {
   return RegisterClassA(&wc) != 0;
 }
 
-void SetFont(HWND hwnd) {
-  SendMessageA(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), TRUE);
-}
-
 // Replaces the border styles with the wanted ones, telling the window its frame changed.
 void SetBorder(HWND hwnd, int index, DWORD remove, DWORD add) {
   DWORD current = static_cast<DWORD>(GetWindowLongA(hwnd, index));
@@ -393,8 +536,8 @@ void SetBorder(HWND hwnd, int index, DWORD remove, DWORD add) {
 // set and limited as before; only typed characters take the other way.
 constexpr WCHAR kEditClass[] = {'E', 'D', 'I', 'T', '\0'};
 
-HWND CreateTextBox(const ControlDescription& box, const Scale& scale, HWND parent, int id,
-                   HINSTANCE instance) {
+HWND CreateTextBox(const ControlDescription& box, const Scale& scale, HFONT font, HWND parent,
+                   int id, HINSTANCE instance) {
   DWORD style = kEditStyle | (box.tabStop ? WS_TABSTOP : 0);
   // The first text, as the "A" call would take it: in the ANSI code page.
   const WideText text(box.text, CP_ACP);
@@ -403,7 +546,7 @@ HWND CreateTextBox(const ControlDescription& box, const Scale& scale, HWND paren
                               scale(box.width), scale(box.height), parent,
                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, nullptr);
   if (!hwnd) return nullptr;
-  SetFont(hwnd);
+  SetFont(hwnd, font);
   // 0 lifts the limit to the edit control's largest.
   SendMessageA(hwnd, EM_LIMITTEXT, 0, 0);
   SendMessageA(hwnd, EM_SETSEL, 0, 0);
@@ -456,24 +599,14 @@ HWND BuildMainWindow(const FormDescription& form) {
   window->alwaysOnTop = form.window.alwaysOnTop;
   window->showInTaskbar = form.window.showInTaskbar;
 
-  // At 96 DPI the window has its outer size. At another DPI its client area is
-  // the one it has at 96 DPI, scaled like the controls, with the frame the
-  // system draws at this DPI around it: the caption grows with the DPI, the
-  // borders need not, so scaling the outer size would leave the client area
-  // short or long.
-  const Scale scale(SystemDpi());
-  int width = form.window.width;
-  int height = form.window.height;
-  if (!scale.isFormDpi()) {
-    RECT outer{0, 0, scale(form.window.clientWidth), scale(form.window.clientHeight)};
-    AdjustWindowRectEx(&outer, kMainStyle, FALSE, 0);
-    width = outer.right - outer.left;
-    height = outer.bottom - outer.top;
-  }
+  // Laid out for the system DPI, on the primary screen, where it is made.
+  g_fonts = WindowFonts{};
+  int dpi = SystemDpi();
+  SIZE size = OuterSize(form.window, dpi);
   // Centred on the primary screen; the division truncates toward zero.
-  const int x = (GetSystemMetrics(SM_CXSCREEN) - width) / 2;
-  const int y = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
-  HWND main = CreateWindowExA(0, kMainClass, form.window.title, kMainStyle, x, y, width, height,
+  int x = (GetSystemMetrics(SM_CXSCREEN) - size.cx) / 2;
+  int y = (GetSystemMetrics(SM_CYSCREEN) - size.cy) / 2;
+  HWND main = CreateWindowExA(0, kMainClass, form.window.title, kMainStyle, x, y, size.cx, size.cy,
                               nullptr, nullptr, instance, nullptr);
   if (!main) {
     UnloadForm(form.number);
@@ -481,11 +614,23 @@ HWND BuildMainWindow(const FormDescription& form) {
   }
   window->hwnd = main;
   VANTREL_MARK("window");
+  // Where the primary monitor has another scale than the system's (changed
+  // since the user signed in), the window is laid out for the monitor's.
+  if (const int monitorDpi = WindowDpi(main); monitorDpi != dpi) {
+    dpi = monitorDpi;
+    size = OuterSize(form.window, dpi);
+    x = (GetSystemMetrics(SM_CXSCREEN) - size.cx) / 2;
+    y = (GetSystemMetrics(SM_CYSCREEN) - size.cy) / 2;
+  }
+  g_fonts.dpi = dpi;
+  const Scale scale(dpi);
+  HFONT font = FontForDpi(dpi);
 
   RECT outer{};
   GetWindowRect(main, &outer);
-  if (outer.right - outer.left != width || outer.bottom - outer.top != height) {
-    MoveWindow(main, x, y, width, height, TRUE);
+  if (outer.left != x || outer.top != y || outer.right - outer.left != size.cx ||
+      outer.bottom - outer.top != size.cy) {
+    MoveWindow(main, x, y, size.cx, size.cy, TRUE);
   }
   // The icons are loaded at the sizes the system uses at its DPI (32 and 16 at
   // 96 DPI, 48 and 24 at 144), each drawn for its size in the icon resource;
@@ -494,7 +639,7 @@ HWND BuildMainWindow(const FormDescription& form) {
   HICON smallIcon = LoadIconOfSize(instance, SM_CXSMICON, SM_CYSMICON);
   SendMessageA(main, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon));
   SendMessageA(main, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon));
-  SetFont(main);
+  SetFont(main, font);
   if (form.window.alwaysOnTop) SetWindowPos(main, HWND_TOPMOST, 0, 0, 0, 0, kZOrderOnly);
   VANTREL_MARK("icon");
 
@@ -507,7 +652,7 @@ HWND BuildMainWindow(const FormDescription& form) {
     if (!entry) return nullptr;
     entry->visible = description.visible;
     HWND child = description.kind == ControlKind::EditBox
-                     ? CreateTextBox(description, scale, main, id, instance)
+                     ? CreateTextBox(description, scale, font, main, id, instance)
                      : CreateLabel(description, scale, main, id, instance);
     if (!child) return nullptr;
     entry->hwnd = child;

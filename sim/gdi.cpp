@@ -25,9 +25,18 @@
 //   leading of an eighth of it, MulDiv(em, 1, 8): 12, 16, 19 and 25 pixels at
 //   96, 120, 144 and 192 DPI, the heights Wine's font has there. So a line is
 //   12 pixels at 96 DPI but not 12 * dpi / 96 at the others. A system whose
-//   GUI font is another (Options::guiFontLine96) has that font's line at 96
-//   DPI, scaled with MulDiv. The other stock fonts have a 16-pixel line at 96
-//   DPI, scaled the same way.
+//   GUI font is another (Options::guiFontLine96) has that font's line at an em
+//   of 11, em * line96 / 11 (truncated) at other ems: 16, 20, 24 and 32 for a
+//   16-pixel line at 96 DPI. The other stock fonts have a 16-pixel line at 96
+//   DPI, scaled with MulDiv.
+// - A font made with CreateFontIndirectA is the GUI font at the em its
+//   lfHeight asks for (a negative lfHeight is the em, a positive one the
+//   line), with the same rule for its line. GetObjectA gives a font's LOGFONTA:
+//   DEFAULT_GUI_FONT's is "MS Shell Dlg", lfHeight -em, the character set of
+//   the code page (GB2312_CHARSET under 936).
+// - Every character of the GUI font and of a font made from it has the same
+//   advance, MulDiv(em, Options::guiFontCharWidth96, 11) (5 when 0): what
+//   GetTextExtentPoint32A measures. Other fonts' characters are 7 wide.
 // - DrawTextA starts a line at each LF (a CR LF is one break) unless
 //   DT_SINGLELINE; it does not wrap words. Lines run down from the rectangle's
 //   top: DT_VCENTER and DT_BOTTOM act on a DT_SINGLELINE line only, which is
@@ -120,13 +129,54 @@ void initGdi() {
   for (int i = 0; i < kSysColorCount; ++i) m.sysColors[static_cast<std::size_t>(i)] = colors[i];
 }
 
+namespace {
+
+// A font of the GUI font's family: DEFAULT_GUI_FONT or one the program made.
+bool guiFamily(HGDIOBJ font) {
+  if (font == stockObject(DEFAULT_GUI_FONT)) return true;
+  const GdiObject* o = gdiOf(font);
+  return o && o->type == GdiType::Font && !o->stock;
+}
+
+}  // namespace
+
+int fontEm(HGDIOBJ font) {
+  if (font == stockObject(DEFAULT_GUI_FONT)) return scaleToSystemDpi(kGuiFontEm96);
+  const GdiObject* o = gdiOf(font);
+  if (o && o->type == GdiType::Font && !o->stock) {
+    const LONG h = o->logFont.lfHeight;
+    if (h < 0) return -h;
+    if (h > 0) return std::max<LONG>(1, h * 8 / 9);  // a cell height: the em less its leading
+    return scaleToSystemDpi(kGuiFontEm96);
+  }
+  return MulDiv(scaleToSystemDpi(kOtherFontLine96), 8, 9);
+}
+
 int lineHeight(HGDIOBJ font) {
-  if (font == stockObject(DEFAULT_GUI_FONT)) {
-    if (M().options.guiFontLine96) return scaleToSystemDpi(M().options.guiFontLine96);
-    const int em = scaleToSystemDpi(kGuiFontEm96);
+  if (guiFamily(font)) {
+    const int em = fontEm(font);
+    if (M().options.guiFontLine96) return em * M().options.guiFontLine96 / kGuiFontEm96;
     return em + MulDiv(em, 1, 8);
   }
   return scaleToSystemDpi(kOtherFontLine96);
+}
+
+int fontCharWidth(HGDIOBJ font) {
+  if (!guiFamily(font)) return kCharWidth;
+  const int width96 = M().options.guiFontCharWidth96 ? M().options.guiFontCharWidth96 : 5;
+  return MulDiv(fontEm(font), width96, kGuiFontEm96);
+}
+
+LOGFONTA logFontOf(HGDIOBJ font) {
+  const GdiObject* o = gdiOf(font);
+  if (o && o->type == GdiType::Font && !o->stock) return o->logFont;
+  LOGFONTA lf{};
+  lf.lfHeight = -fontEm(font);
+  lf.lfWeight = FW_NORMAL;
+  lf.lfCharSet = M().options.ansiCodePage == 936 ? GB2312_CHARSET : DEFAULT_CHARSET;
+  std::strncpy(lf.lfFaceName, font == stockObject(DEFAULT_GUI_FONT) ? "MS Shell Dlg" : "System",
+               LF_FACESIZE - 1);
+  return lf;
 }
 
 HGDIOBJ stockObject(int index) {
@@ -590,4 +640,50 @@ int WINAPI DrawTextA(HDC dc, LPCSTR text, int count, LPRECT rect, UINT format) {
            : "");
   M();
   return drawText(dc, text, count, rect, format);
+}
+
+HFONT WINAPI CreateFontIndirectA(const LOGFONTA* font) {
+  log("CreateFontIndirectA", {font ? font->lfHeight : 0}, font ? font->lfFaceName : "");
+  M();
+  if (!font) {
+    g->lastError = ERROR_INVALID_PARAMETER;
+    return nullptr;
+  }
+  GdiObject o;
+  o.type = GdiType::Font;
+  o.logFont = *font;
+  o.logFont.lfFaceName[LF_FACESIZE - 1] = '\0';
+  return static_cast<HFONT>(gdiHandle(newObject(o)));
+}
+
+int WINAPI GetObjectA(HGDIOBJ object, int size, LPVOID buffer) {
+  log("GetObjectA", {H(object), size});
+  M();
+  const GdiObject* o = gdiOf(object);
+  // Only fonts are asked for here.
+  if (!o || o->deleted || o->type != GdiType::Font) return 0;
+  if (!buffer) return static_cast<int>(sizeof(LOGFONTA));
+  if (size < static_cast<int>(sizeof(LOGFONTA))) return 0;
+  const LOGFONTA lf = logFontOf(object);
+  std::memcpy(buffer, &lf, sizeof lf);
+  return static_cast<int>(sizeof lf);
+}
+
+BOOL WINAPI GetTextExtentPoint32A(HDC dc, LPCSTR text, int count, SIZE* size) {
+  log("GetTextExtentPoint32A", {H(dc), count},
+      text && count > 0 ? std::string(text, static_cast<std::size_t>(count)) : "");
+  M();
+  DeviceContext* d = dcOf(dc);
+  if (!d || !size || (count > 0 && !text) || count < 0) return FALSE;
+  size->cx = count * fontCharWidth(d->font);
+  size->cy = lineHeight(d->font);
+  return TRUE;
+}
+
+std::optional<sim::Desktop::FontInfo> sim::Desktop::fontInfo(HFONT font) const {
+  M();
+  const GdiObject* o = gdiOf(font);
+  if (!o || o->type != GdiType::Font) return std::nullopt;
+  return FontInfo{fontEm(font), lineHeight(font), fontCharWidth(font),
+                  o->stock,     o->deleted,       logFontOf(font).lfFaceName};
 }

@@ -104,6 +104,9 @@ struct Window {
   DWORD limit = 32767;
   HFONT font = nullptr;
   bool modified = false;
+  // ---- per-monitor DPI (sim/display.cpp)
+  // A top-level window's DPI since the last WM_DPICHANGED; 0 for the system DPI.
+  int dpi = 0;
 
   bool isChild() const { return (style & WS_CHILD) != 0; }
   bool alive() const { return !destroyed; }
@@ -158,6 +161,8 @@ struct GdiObject {
   bool stock = false;
   bool deleted = false;
   bool nullBrush = false;
+  // ---- a font the program made (sim/gdi.cpp): what it was made from
+  LOGFONTA logFont{};
 };
 
 struct DeviceContext {
@@ -455,6 +460,17 @@ std::string toAnsi(std::u16string_view text);
 void renderIfPromised(UINT format);
 // Tells the owner, when it is a window of the program, that its content is gone.
 void tellOwnerEmptied();
+
+// ---- per-monitor DPI (sim/display.cpp) and fonts (sim/gdi.cpp)
+inline constexpr std::uintptr_t kUser32Module = 0x7D000000;
+// The DPI of a window: its top-level window's since the last WM_DPICHANGED,
+// else the system DPI.
+int windowDpi(const Window& w);
+// What the program finds in user32.dll by name (null on Windows 7).
+FARPROC user32Export(const char* name);
+int fontEm(HGDIOBJ font);         // the character height (em) of a font, in pixels
+int fontCharWidth(HGDIOBJ font);  // the advance of each character
+LOGFONTA logFontOf(HGDIOBJ font);
 
 // message boxes
 int messageBox(MessageBoxInfo info);
