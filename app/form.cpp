@@ -267,10 +267,10 @@ void PaintMainWindow(HWND hwnd) {
 // down the label, beside other boxes and past its end. So each line is drawn by
 // itself at the place it has with 12-pixel lines, scaled like every other place
 // of the form: a key name at the top of its box, whatever the font.
-// A font like the one selected, small enough for the text to fit the width;
-// null when it fits already or no such font can be made. The height is cut
-// in proportion first, then a pixel at a time, as glyphs do not shrink
-// exactly with it.
+// A font like the one selected, the largest in which the text fits the width;
+// null when it fits already or no such font can be made. A pixel at a time:
+// glyphs do not shrink in proportion with the height, and a name is only a
+// little too wide.
 HFONT FontToFit(HDC dc, HFONT current, const char* text, int length, int width) {
   SIZE extent{};
   if (!GetTextExtentPoint32A(dc, text, length, &extent) || extent.cx <= width) return nullptr;
@@ -278,7 +278,7 @@ HFONT FontToFit(HDC dc, HFONT current, const char* text, int length, int width) 
   if (GetObjectA(current, sizeof font, &font) != sizeof font) return nullptr;
   const LONG sign = font.lfHeight < 0 ? -1 : 1;
   const LONG height = font.lfHeight * sign;
-  for (LONG h = MulDiv(height, width, extent.cx); h >= 1 && h < height; --h) {
+  for (LONG h = height - 1; h >= 1; --h) {
     font.lfHeight = h * sign;
     HFONT smaller = CreateFontIndirectA(&font);
     if (!smaller) return nullptr;
