@@ -267,13 +267,49 @@ void PaintMainWindow(HWND hwnd) {
 // down the label, beside other boxes and past its end. So each line is drawn by
 // itself at the place it has with 12-pixel lines, scaled like every other place
 // of the form: a key name at the top of its box, whatever the font.
+// Whether the text, drawn in the font, reaches no further than the width. Its
+// advance says so when it is no wider; else the ink decides, found by drawing
+// the text alone on a bitmap of its own: a font need not say where its glyphs
+// end (Wine's Western GUI font at 96 DPI gives "F10" an advance of 19 pixels
+// and 17 of ink, and calls every glyph as wide as its advance), and a name
+// whose ink fits its 18-pixel label is drawn as it is.
+bool Fits(HDC dc, HFONT font, const char* text, int length, int width) {
+  SIZE extent{};
+  HGDIOBJ selected = SelectObject(dc, font);
+  const bool measured = GetTextExtentPoint32A(dc, text, length, &extent);
+  SelectObject(dc, selected);
+  if (!measured || extent.cx <= width) return true;
+  HDC memory = CreateCompatibleDC(dc);
+  // Of the display's colours, so that the glyphs' smoothed edges, which
+  // count as ink on the screen, are drawn as there.
+  HBITMAP bitmap = memory ? CreateCompatibleBitmap(dc, extent.cx, extent.cy) : nullptr;
+  if (!bitmap) {
+    if (memory) DeleteDC(memory);
+    return false;
+  }
+  HGDIOBJ previousBitmap = SelectObject(memory, bitmap);
+  HGDIOBJ previousFont = SelectObject(memory, font);
+  PatBlt(memory, 0, 0, extent.cx, extent.cy, WHITENESS);
+  TextOutA(memory, 0, 0, text, length);
+  bool inked = false;  // anything but the white background, in a column past the width
+  for (int x = width; x < extent.cx && !inked; ++x) {
+    for (int y = 0; y < extent.cy && !inked; ++y) {
+      inked = GetPixel(memory, x, y) != RGB(255, 255, 255);
+    }
+  }
+  SelectObject(memory, previousFont);
+  SelectObject(memory, previousBitmap);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  return !inked;
+}
+
 // A font like the one selected, the largest in which the text fits the width;
 // null when it fits already or no such font can be made. A pixel at a time:
 // glyphs do not shrink in proportion with the height, and a name is only a
 // little too wide.
 HFONT FontToFit(HDC dc, HFONT current, const char* text, int length, int width) {
-  SIZE extent{};
-  if (!GetTextExtentPoint32A(dc, text, length, &extent) || extent.cx <= width) return nullptr;
+  if (Fits(dc, current, text, length, width)) return nullptr;
   LOGFONTA font{};
   if (GetObjectA(current, sizeof font, &font) != sizeof font) return nullptr;
   const LONG sign = font.lfHeight < 0 ? -1 : 1;
@@ -282,10 +318,7 @@ HFONT FontToFit(HDC dc, HFONT current, const char* text, int length, int width) 
     font.lfHeight = h * sign;
     HFONT smaller = CreateFontIndirectA(&font);
     if (!smaller) return nullptr;
-    HGDIOBJ previous = SelectObject(dc, smaller);
-    const bool fits = GetTextExtentPoint32A(dc, text, length, &extent) && extent.cx <= width;
-    SelectObject(dc, previous);
-    if (fits) return smaller;
+    if (Fits(dc, smaller, text, length, width)) return smaller;
     DeleteObject(smaller);
   }
   return nullptr;

@@ -36,7 +36,16 @@
 //   the code page (GB2312_CHARSET under 936).
 // - Every character of the GUI font and of a font made from it has the same
 //   advance, MulDiv(em, Options::guiFontCharWidth96, 11) (5 when 0): what
-//   GetTextExtentPoint32A measures. Other fonts' characters are 7 wide.
+//   GetTextExtentPoint32A measures; its glyph fills it (GetCharABCWidthsA:
+//   A and C 0, B the advance) but inks all of it except its last column, as
+//   Wine's bitmap strikes do. Other fonts' characters are 7 wide.
+// - A memory device context (CreateCompatibleDC) holds a 1 x 1 bitmap of its
+//   own until another is selected; CreateCompatibleBitmap makes one of a
+//   size. Their pixels are black or white: PatBlt with WHITENESS clears one,
+//   TextOutA inks its
+//   characters' columns (each glyph's but its last), from y down an em; its
+//   colours are not modelled (ink is black). GetPixel reads black or white,
+//   CLR_INVALID outside the bitmap or on any other device context.
 // - DrawTextA starts a line at each LF (a CR LF is one break) unless
 //   DT_SINGLELINE; it does not wrap words. Lines run down from the rectangle's
 //   top: DT_VCENTER and DT_BOTTOM act on a DT_SINGLELINE line only, which is
@@ -324,6 +333,11 @@ HGDIOBJ selectObject(HDC dc, HGDIOBJ object) {
       old = d->pen;
       d->pen = object;
       return old;
+    case GdiType::Bitmap:
+      if (!d->memory) return nullptr;
+      old = d->bitmap;
+      d->bitmap = object;
+      return old;
     case GdiType::Region:
       d->hasClipRegion = true;
       d->clipRegion = o->rect;
@@ -584,7 +598,8 @@ BOOL WINAPI DeleteObject(HGDIOBJ object) {
     return FALSE;
   }
   for (const DeviceContext& d : m.dcs) {
-    if (!d.released && (d.font == object || d.brush == object || d.pen == object)) {
+    if (!d.released &&
+        (d.font == object || d.brush == object || d.pen == object || d.bitmap == object)) {
       ++m.gdiFaults;
       fault("DeleteObject of an object still selected into a device context");
       return FALSE;
@@ -677,6 +692,113 @@ BOOL WINAPI GetTextExtentPoint32A(HDC dc, LPCSTR text, int count, SIZE* size) {
   if (!d || !size || (count > 0 && !text) || count < 0) return FALSE;
   size->cx = count * fontCharWidth(d->font);
   size->cy = lineHeight(d->font);
+  return TRUE;
+}
+
+HDC WINAPI CreateCompatibleDC(HDC dc) {
+  log("CreateCompatibleDC", {H(dc)});
+  M();
+  if (dc && !dcOf(dc)) return nullptr;
+  GdiObject one;
+  one.type = GdiType::Bitmap;
+  one.stock = true;  // the context's own, never the program's to delete
+  one.width = one.height = 1;
+  one.black.assign(1, false);
+  g->gdi.push_back(one);
+  const HGDIOBJ bitmap = gdiHandle(g->gdi.size() - 1);
+  DeviceContext d;
+  d.memory = true;
+  d.bitmap = bitmap;
+  d.font = stockObject(SYSTEM_FONT);
+  d.brush = stockObject(WHITE_BRUSH);
+  d.pen = stockObject(BLACK_PEN);
+  g->dcs.push_back(d);
+  return reinterpret_cast<HDC>(kDcBase + (g->dcs.size() - 1) * 4);
+}
+
+BOOL WINAPI DeleteDC(HDC dc) {
+  log("DeleteDC", {H(dc)});
+  M();
+  DeviceContext* d = dcOf(dc);
+  if (!d || !d->memory) return FALSE;
+  d->released = true;
+  return TRUE;
+}
+
+HBITMAP WINAPI CreateCompatibleBitmap(HDC dc, int width, int height) {
+  log("CreateCompatibleBitmap", {H(dc), width, height});
+  M();
+  if (!dcOf(dc) || width <= 0 || height <= 0) return nullptr;
+  GdiObject o;
+  o.type = GdiType::Bitmap;
+  o.width = width;
+  o.height = height;
+  o.black.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), false);
+  return static_cast<HBITMAP>(gdiHandle(newObject(o)));
+}
+
+namespace sim::detail {
+namespace {
+
+// The bitmap selected into a memory device context, and a pixel of it.
+GdiObject* bitmapOf(HDC dc) {
+  DeviceContext* d = dcOf(dc);
+  return d && d->memory ? gdiOf(d->bitmap) : nullptr;
+}
+
+void setPixel(GdiObject& b, int x, int y, bool black) {
+  if (x < 0 || y < 0 || x >= b.width || y >= b.height) return;
+  b.black[static_cast<std::size_t>(y) * static_cast<std::size_t>(b.width) +
+          static_cast<std::size_t>(x)] = black;
+}
+
+}  // namespace
+}  // namespace sim::detail
+
+BOOL WINAPI PatBlt(HDC dc, int x, int y, int width, int height, DWORD rop) {
+  log("PatBlt", {H(dc), x, y, width, height, static_cast<intptr_t>(rop)});
+  M();
+  GdiObject* b = bitmapOf(dc);
+  if (!b || rop != WHITENESS) return FALSE;
+  for (int row = y; row < y + height; ++row) {
+    for (int column = x; column < x + width; ++column) setPixel(*b, column, row, false);
+  }
+  return TRUE;
+}
+
+BOOL WINAPI TextOutA(HDC dc, int x, int y, LPCSTR text, int count) {
+  log("TextOutA", {H(dc), x, y, count},
+      text && count > 0 ? std::string(text, static_cast<std::size_t>(count)) : "");
+  M();
+  GdiObject* b = bitmapOf(dc);
+  if (!b || count < 0 || (count && !text)) return FALSE;
+  const HGDIOBJ font = dcOf(dc)->font;
+  const int advance = fontCharWidth(font);
+  const int em = fontEm(font);
+  for (int i = 0; i < count; ++i) {
+    for (int column = 0; column + 1 < advance; ++column) {
+      for (int row = 0; row < em; ++row) setPixel(*b, x + i * advance + column, y + row, true);
+    }
+  }
+  return TRUE;
+}
+
+COLORREF WINAPI GetPixel(HDC dc, int x, int y) {
+  M();
+  GdiObject* b = bitmapOf(dc);
+  if (!b || x < 0 || y < 0 || x >= b->width || y >= b->height) return CLR_INVALID;
+  const bool black = b->black[static_cast<std::size_t>(y) * static_cast<std::size_t>(b->width) +
+                              static_cast<std::size_t>(x)];
+  return black ? RGB(0, 0, 0) : RGB(255, 255, 255);
+}
+
+BOOL WINAPI GetCharABCWidthsA(HDC dc, UINT first, UINT last, ABC* widths) {
+  log("GetCharABCWidthsA", {H(dc), first, last});
+  M();
+  DeviceContext* d = dcOf(dc);
+  if (!d || !widths || last < first) return FALSE;
+  const UINT advance = static_cast<UINT>(fontCharWidth(d->font));
+  for (UINT c = first; c <= last; ++c) widths[c - first] = ABC{0, advance, 0};
   return TRUE;
 }
 

@@ -163,6 +163,9 @@ struct GdiObject {
   bool nullBrush = false;
   // ---- a font the program made (sim/gdi.cpp): what it was made from
   LOGFONTA logFont{};
+  // ---- a monochrome bitmap (sim/gdi.cpp): its size and which pixels are black
+  int width = 0, height = 0;
+  std::vector<bool> black = {};
 };
 
 struct DeviceContext {
@@ -178,6 +181,9 @@ struct DeviceContext {
   int bkMode = OPAQUE;
   bool released = false;
   PaintRecord* record = nullptr;  // where this DC's drawing is written down
+  // ---- a memory device context (sim/gdi.cpp) and the bitmap selected into it
+  bool memory = false;
+  HGDIOBJ bitmap = nullptr;
 };
 
 struct Icon {

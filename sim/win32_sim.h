@@ -1248,7 +1248,23 @@ struct LOGFONTW {
   WCHAR lfFaceName[LF_FACESIZE];
 };
 
+struct ABC {
+  int abcA;
+  UINT abcB;
+  int abcC;
+};
+
+#define WHITENESS 0x00FF0062
+
 HFONT WINAPI CreateFontIndirectA(const LOGFONTA* font);
+// A memory device context and a bitmap to draw a text on by itself.
+HDC WINAPI CreateCompatibleDC(HDC dc);
+BOOL WINAPI DeleteDC(HDC dc);
+HBITMAP WINAPI CreateCompatibleBitmap(HDC dc, int width, int height);
+BOOL WINAPI PatBlt(HDC dc, int x, int y, int width, int height, DWORD rop);
+BOOL WINAPI TextOutA(HDC dc, int x, int y, LPCSTR text, int count);
+COLORREF WINAPI GetPixel(HDC dc, int x, int y);
+BOOL WINAPI GetCharABCWidthsA(HDC dc, UINT first, UINT last, ABC* widths);
 int WINAPI GetObjectA(HGDIOBJ object, int size, LPVOID buffer);
 BOOL WINAPI GetTextExtentPoint32A(HDC dc, LPCSTR text, int count, SIZE* size);
 // Found through GetProcAddress(GetModuleHandleA("user32.dll"), name).

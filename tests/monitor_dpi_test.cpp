@@ -270,18 +270,18 @@ TEST_P(KeyNamesFit, EveryNameIsDrawnWholeInItsLabelAndOnlyAWideOneSmaller) {
           SCOPED_TRACE(line.text);
           const auto font = desk.fontInfo(call.font);
           ASSERT_TRUE(font);
-          const int drawn = static_cast<int>(line.text.size()) * font->charWidth;
-          EXPECT_LE(drawn, width) << "cut off at the label's edge";
-          if (static_cast<int>(line.text.size()) * windowFontInfo->charWidth <= width) {
+          // The simulated glyphs ink all of their advance but its last column.
+          auto ink = [&](int charWidth) {
+            return static_cast<int>(line.text.size()) * charWidth - 1;
+          };
+          EXPECT_LE(ink(font->charWidth), width) << "cut off at the label's edge";
+          if (ink(windowFontInfo->charWidth) <= width) {
             EXPECT_EQ(call.font, windowFont) << "a name that fits is drawn in the window's font";
           } else {
             EXPECT_LT(font->height, windowFontInfo->height);
             // As large as fits: a pixel more would not.
-            EXPECT_GT(
-                static_cast<int>(line.text.size()) *
-                    MulDiv(font->height + 1,
-                           c.options.guiFontCharWidth96 ? c.options.guiFontCharWidth96 : 5, 11),
-                width);
+            const int width96 = c.options.guiFontCharWidth96 ? c.options.guiFontCharWidth96 : 5;
+            EXPECT_GT(ink(MulDiv(font->height + 1, width96, 11)), width);
             EXPECT_EQ(font->face, windowFontInfo->face);
           }
         }

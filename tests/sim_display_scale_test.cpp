@@ -257,11 +257,30 @@ TEST(PerMonitorDpi, FontsAndFramesAtADpi) {
   EXPECT_EQ(extent.cx, 3 * 8);
   EXPECT_EQ(extent.cy, 19);
   SelectObject(dc, old);
+
+  // Drawn alone on a bitmap, each glyph inks its advance but the last column.
+  HDC memory = CreateCompatibleDC(dc);
+  HBITMAP bitmap = CreateCompatibleBitmap(dc, 16, 12);
+  HGDIOBJ oldBitmap = SelectObject(memory, bitmap);
+  SelectObject(memory, made);
+  EXPECT_TRUE(PatBlt(memory, 0, 0, 16, 12, WHITENESS));
+  EXPECT_EQ(GetPixel(memory, 0, 0), RGB(255, 255, 255));
+  EXPECT_TRUE(TextOutA(memory, 0, 0, "F10", 3));
+  std::string columns;
+  for (int x = 0; x < 16; ++x) columns += GetPixel(memory, x, 5) == RGB(0, 0, 0) ? '#' : '.';
+  EXPECT_EQ(columns, "####.####.####..");
+  EXPECT_EQ(GetPixel(memory, 0, 11), RGB(255, 255, 255)) << "an em down, no further";
+  EXPECT_EQ(GetPixel(memory, 16, 0), CLR_INVALID);
+  EXPECT_FALSE(DeleteObject(bitmap)) << "still selected";
+  EXPECT_EQ(desk.gdiFaults(), 1);
+  SelectObject(memory, oldBitmap);
+  EXPECT_TRUE(DeleteObject(bitmap));
+  EXPECT_TRUE(DeleteDC(memory));
   ReleaseDC(nullptr, dc);
   EXPECT_EQ(desk.liveGdiObjects(), 1);
   EXPECT_TRUE(DeleteObject(made));
   EXPECT_EQ(desk.liveGdiObjects(), 0);
-  EXPECT_EQ(desk.gdiFaults(), 0);
+  EXPECT_EQ(desk.gdiFaults(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, SystemDpi,
