@@ -251,11 +251,14 @@ RECT ClipBox(HDC dc) {
 // The window, the labels and the boxes are filled with the system's own brushes
 // (GetSysColorBrush): each is in its colour of the moment, so the window follows
 // a change of scheme with nothing made again, and none is ever deleted.
+void DrawNamesPastLabels(HWND main, HDC dc);
+
 void PaintMainWindow(HWND hwnd) {
   Paint paint(hwnd);
   RECT clip = ClipBox(paint.dc());
   if (IsEmpty(clip)) return;
   FillRect(paint.dc(), &clip, GetSysColorBrush(COLOR_BTNFACE));
+  DrawNamesPastLabels(hwnd, paint.dc());
 }
 
 // A label names the boxes beside it: a key name, then six line breaks to the
@@ -324,20 +327,46 @@ HFONT FontToFit(HDC dc, HFONT current, const char* text, int length, int width) 
   return nullptr;
 }
 
-void DrawLinesInPlace(HDC dc, HFONT font, const char* text, const RECT& client, int labelTop,
-                      const Scale& scale) {
+// How far a label's names may reach from its left edge: up to a pixel short
+// of the control to its right (its boxes), through the gap between them.
+int NameReach(const ControlDescription& label, const Scale& scale) {
+  const int right = label.left + label.width;
+  int next = -1;
+  for (const ControlDescription& control : kMainControls) {
+    if (control.left >= right && (next < 0 || control.left < next)) next = control.left;
+  }
+  return next < 0 ? scale(right) - scale(label.left) : scale(next) - scale(label.left) - 1;
+}
+
+// Whether the text drawn in the font is wider than the width.
+bool Wider(HDC dc, HFONT font, const char* text, int length, int width) {
+  SIZE extent{};
+  HGDIOBJ selected = SelectObject(dc, font);
+  const bool measured = GetTextExtentPoint32A(dc, text, length, &extent);
+  SelectObject(dc, selected);
+  return measured && extent.cx > width;
+}
+
+// Draws a label's names, each line at its place: `area` is the label's client
+// area in the device context's coordinates. A name wider than the label (F10
+// in a Chinese font) goes on into the gap before its box: the label draws
+// what falls in it, the window the rest (overflowOnly: those names only, the
+// label's own area clipped away from the window's drawing), so that the name
+// reads whole at its own size instead of cut off at the label's edge, as
+// another key. Only a name that would reach its box is drawn smaller.
+void DrawLinesInPlace(HDC dc, HFONT font, const char* text, const RECT& area,
+                      const ControlDescription& label, const Scale& scale, bool overflowOnly) {
+  const int width = area.right - area.left;
+  const int reach = NameReach(label, scale);
   int line = 0;
   for (const char* start = text;; ++text) {
     const char c = *text;
     if (c && c != '\r' && c != '\n') continue;
-    if (text > start) {
-      RECT place = client;
-      place.top = scale(labelTop + kLabelLineHeight * line) - scale(labelTop);
-      const int length = static_cast<int>(text - start);
-      // A name wider than the label (F10 in a Chinese font) is drawn whole
-      // in a smaller font rather than cut off at the label's edge, where it
-      // would read as another key.
-      PaintObject<HFONT> smaller(FontToFit(dc, font, start, length, client.right - client.left));
+    const int length = static_cast<int>(text - start);
+    if (length > 0 && (!overflowOnly || Wider(dc, font, start, length, width))) {
+      RECT place = area;
+      place.top = area.top + scale(label.top + kLabelLineHeight * line) - scale(label.top);
+      PaintObject<HFONT> smaller(FontToFit(dc, font, start, length, reach));
       HGDIOBJ previous = smaller.get() ? SelectObject(dc, smaller.get()) : nullptr;
       // DT_VCENTER does nothing without DT_SINGLELINE: the line starts at the top.
       DrawTextA(dc, start, length, &place, kLabelTextFormat);
@@ -348,6 +377,19 @@ void DrawLinesInPlace(HDC dc, HFONT font, const char* text, const RECT& client, 
     start = text + 1;
   }
 }
+
+// Selects the window's font and the colours of the names; gives the previous font.
+HGDIOBJ PrepareNames(HDC dc, HFONT font) {
+  HGDIOBJ previous = SelectObject(dc, font);
+  SetBkMode(dc, TRANSPARENT);
+  // The system's colour for text on a button face, as the face is the
+  // background: readable in every colour scheme, black in the default one.
+  SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+  return previous;
+}
+
+// Label texts are short; the longest of this form is 71 bytes.
+constexpr int kMaxLabelText = 256;
 
 void PaintLabel(HWND hwnd) {
   Paint paint(hwnd);
@@ -361,19 +403,38 @@ void PaintLabel(HWND hwnd) {
   PaintObject<HRGN> region(CreateRectRgn(area.left, area.top, area.right, area.bottom));
   SelectClipRgn(dc, region.get());
   FillRgn(dc, region.get(), GetSysColorBrush(COLOR_BTNFACE));
-  // Label texts are short; the longest of this form is 71 bytes.
-  char text[256];
-  if (GetWindowTextA(hwnd, text, sizeof text) <= 0) return;
-  const int dpi = WindowDpi(hwnd);
-  HFONT font = FontForDpi(dpi);
-  HGDIOBJ previousFont = SelectObject(dc, font);
-  SetBkMode(dc, TRANSPARENT);
-  // The system's colour for text on a button face, as the face is the
-  // background: readable in every colour scheme, black in the default one.
-  SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+  char text[kMaxLabelText];
   const Control* label = FindControlByWindow(hwnd);
   const ControlDescription* description = label ? DescriptionOf(label->number) : nullptr;
-  DrawLinesInPlace(dc, font, text, client, description ? description->top : 0, Scale(dpi));
+  if (!description || GetWindowTextA(hwnd, text, sizeof text) <= 0) return;
+  const int dpi = WindowDpi(hwnd);
+  HFONT font = FontForDpi(dpi);
+  HGDIOBJ previousFont = PrepareNames(dc, font);
+  DrawLinesInPlace(dc, font, text, client, *description, Scale(dpi), false);
+  SelectObject(dc, previousFont);
+}
+
+// The parts of the labels' names that go on past the labels, into the gaps
+// before their boxes.
+void DrawNamesPastLabels(HWND main, HDC dc) {
+  LoadedForm* form = nullptr;
+  if (!FindControlByWindow(main, &form)) return;
+  const int dpi = WindowDpi(main);
+  HFONT font = FontForDpi(dpi);
+  HGDIOBJ previousFont = PrepareNames(dc, font);
+  for (std::size_t i = 0; i < form->controlCount; ++i) {
+    const Control& control = form->controls[i];
+    const ControlDescription* description = DescriptionOf(control.number);
+    char text[kMaxLabelText];
+    if (control.kind != ControlKind::Label || !control.hwnd || !description ||
+        GetWindowTextA(control.hwnd, text, sizeof text) <= 0) {
+      continue;
+    }
+    RECT area{};
+    GetWindowRect(control.hwnd, &area);
+    MapWindowPoints(nullptr, main, reinterpret_cast<POINT*>(&area), 2);
+    DrawLinesInPlace(dc, font, text, area, *description, Scale(dpi), true);
+  }
   SelectObject(dc, previousFont);
 }
 

@@ -230,11 +230,12 @@ TEST(MonitorDpi, OnWindows7TheWindowKeepsTheSystemScaleEverywhere) {
 }
 
 // A Chinese system's GUI font: 16-pixel lines and wider Latin letters and
-// digits at 96 DPI, so that "F10" (21 pixels) is wider than its 18-pixel label.
-sim::Options Chinese(sim::Options options) {
+// digits at 96 DPI, so that "F10" (21 pixels, 20 of ink) is wider than its
+// 18-pixel label; a wider font still, whose "F10" would reach its box.
+sim::Options Chinese(sim::Options options, int charWidth96 = 7) {
   options.ansiCodePage = 936;
   options.guiFontLine96 = 16;
-  options.guiFontCharWidth96 = 7;
+  options.guiFontCharWidth96 = charWidth96;
   return options;
 }
 
@@ -248,8 +249,37 @@ void PrintTo(const FitCase& c, std::ostream* os) { *os << c.name; }
 
 class KeyNamesFit : public ::testing::TestWithParam<FitCase> {};
 
-TEST_P(KeyNamesFit, EveryNameIsDrawnWholeInItsLabelAndOnlyAWideOneSmaller) {
+// Whether a name goes on past its label: its advance is wider (1) or not (0).
+int GoesPastLabel(const std::string& text, int charWidth, int labelWidth) {
+  return static_cast<int>(text.size()) * charWidth > labelWidth ? 1 : 0;
+}
+
+// A name as drawn: its text, where (in the main window's client area), in what font.
+struct DrawnName {
+  std::string text;
+  int left, top;
+  HFONT font;
+};
+
+std::vector<DrawnName> NamesDrawn(const sim::PaintRecord& paint, POINT offset) {
+  std::vector<DrawnName> names;
+  for (const sim::DrawTextCall& call : paint.texts) {
+    for (const sim::TextLine& line : call.lines) {
+      if (!line.text.empty()) {
+        names.push_back({line.text, offset.x + call.rect.left, offset.y + line.top, call.font});
+      }
+    }
+  }
+  return names;
+}
+
+TEST_P(KeyNamesFit, EveryNameIsDrawnWholeBeforeItsBoxAndOnlyOneThatWouldReachItSmaller) {
   const FitCase& c = GetParam();
+  const int width96 = c.options.guiFontCharWidth96 ? c.options.guiFontCharWidth96 : 5;
+  // The simulated glyphs ink all of their advance but its last column.
+  auto ink = [](const std::string& text, int charWidth) {
+    return static_cast<int>(text.size()) * charWidth - 1;
+  };
   sim::Desktop desk(c.options);
   ResetProcessState();
   desk.onIdle([&] {
@@ -258,38 +288,53 @@ TEST_P(KeyNamesFit, EveryNameIsDrawnWholeInItsLabelAndOnlyAWideOneSmaller) {
     const HFONT windowFont = desk.font(desk.child(main, kSlotBoxChildIds[0]));
     const auto windowFontInfo = desk.fontInfo(windowFont);
     ASSERT_TRUE(windowFontInfo);
+    const sim::PaintRecord mainPaint = desk.paint(main);
+    const std::vector<DrawnName> pastLabels = NamesDrawn(mainPaint, POINT{0, 0});
+    std::size_t continued = 0;
     for (int id : {kLabel1ChildId, kLabel2ChildId}) {
       HWND label = desk.child(main, id);
-      const int width = desk.clientRect(label).right;
+      const RECT place = InClient(desk, main, label);
+      const int width = place.right - place.left;
+      // Up to a pixel short of the boxes to its right.
+      const int reach = InClient(desk, main,
+                                 desk.child(main, id == kLabel1ChildId ? kSlotBoxChildIds[0]
+                                                                       : kSlotBoxChildIds[5]))
+                            .left -
+                        place.left - 1;
       const sim::PaintRecord paint = desk.paint(label);
-      int names = 0;
-      for (const sim::DrawTextCall& call : paint.texts) {
-        for (const sim::TextLine& line : call.lines) {
-          if (line.text.empty()) continue;
-          ++names;
-          SCOPED_TRACE(line.text);
-          const auto font = desk.fontInfo(call.font);
-          ASSERT_TRUE(font);
-          // The simulated glyphs ink all of their advance but its last column.
-          auto ink = [&](int charWidth) {
-            return static_cast<int>(line.text.size()) * charWidth - 1;
-          };
-          EXPECT_LE(ink(font->charWidth), width) << "cut off at the label's edge";
-          if (ink(windowFontInfo->charWidth) <= width) {
-            EXPECT_EQ(call.font, windowFont) << "a name that fits is drawn in the window's font";
-          } else {
-            EXPECT_LT(font->height, windowFontInfo->height);
-            // As large as fits: a pixel more would not.
-            const int width96 = c.options.guiFontCharWidth96 ? c.options.guiFontCharWidth96 : 5;
-            EXPECT_GT(ink(MulDiv(font->height + 1, width96, 11)), width);
-            EXPECT_EQ(font->face, windowFontInfo->face);
-          }
+      const std::vector<DrawnName> names = NamesDrawn(paint, POINT{place.left, place.top});
+      EXPECT_EQ(names.size(), 5u);
+      for (const DrawnName& name : names) {
+        SCOPED_TRACE(name.text);
+        const auto font = desk.fontInfo(name.font);
+        ASSERT_TRUE(font);
+        EXPECT_LE(ink(name.text, font->charWidth), reach) << "reaches its box";
+        if (ink(name.text, windowFontInfo->charWidth) <= reach) {
+          EXPECT_EQ(name.font, windowFont) << "a name that fits is drawn in the window's font";
+        } else {
+          EXPECT_LT(font->height, windowFontInfo->height);
+          // As large as fits: a pixel more would not.
+          EXPECT_GT(ink(name.text, MulDiv(font->height + 1, width96, 11)), reach);
+          EXPECT_EQ(font->face, windowFontInfo->face);
         }
+        // What goes past the label, the window draws: the same name, at the
+        // same place, in the same size.
+        int drawnPast = 0;
+        for (const DrawnName& past : pastLabels) {
+          if (past.text != name.text) continue;
+          ++drawnPast;
+          EXPECT_EQ(past.left, name.left);
+          EXPECT_EQ(past.top, name.top);
+          EXPECT_EQ(desk.fontInfo(past.font)->height, font->height);
+        }
+        EXPECT_EQ(drawnPast, static_cast<int>(GoesPastLabel(name.text, font->charWidth, width)));
+        continued += static_cast<std::size_t>(drawnPast);
       }
-      EXPECT_EQ(names, 5);
-      // The smaller font was made for the paint and went with it.
+      // The smaller fonts were made for the paint and went with it.
       EXPECT_EQ(paint.objectsCreated, paint.objectsDeleted);
     }
+    EXPECT_EQ(continued, pastLabels.size()) << "the window draws only what goes past a label";
+    EXPECT_EQ(mainPaint.objectsCreated, mainPaint.objectsDeleted);
     desk.close(main);
   });
   EXPECT_EQ(desk.run(&RunProgram), 0);
@@ -304,7 +349,9 @@ INSTANTIATE_TEST_SUITE_P(
                       FitCase{"Western, 144 DPI", OneMonitor(144, 1536, 1152), -1},
                       FitCase{"Chinese, 96 DPI", Chinese(OneMonitor(96, 1024, 768)), -1},
                       FitCase{"Chinese, 144 DPI", Chinese(OneMonitor(144, 1536, 1152)), -1},
-                      FitCase{"Chinese, moved from 144 to 96 DPI", ChineseTwoMonitors(), 1}));
+                      FitCase{"Chinese, moved from 144 to 96 DPI", ChineseTwoMonitors(), 1},
+                      FitCase{"a font wider still, 96 DPI", Chinese(OneMonitor(96, 1024, 768), 9),
+                              -1}));
 
 }  // namespace
 }  // namespace vantrel::testing
