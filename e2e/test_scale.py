@@ -61,13 +61,15 @@ def runs(inked, first, end):
 def ink_rows(image, left, top, right, bottom, background):
     """The runs of rows (first, last) in which something other than the
     background is drawn."""
-    return runs(lambda y: any(image.rgb(x, y) != background for x in range(left, right)), top, bottom)
+    return runs(lambda y: any(image.rgb(x, y) != background for x in range(left, right)),
+                top, bottom)
 
 
 def ink_columns(image, left, top, right, bottom, background):
     """The runs of columns (first, last) in which something other than the
     background is drawn."""
-    return runs(lambda x: any(image.rgb(x, y) != background for y in range(top, bottom)), left, right)
+    return runs(lambda x: any(image.rgb(x, y) != background for y in range(top, bottom)),
+                left, right)
 
 
 MANIFEST_NS = {"v1": "urn:schemas-microsoft-com:asm.v1", "v3": "urn:schemas-microsoft-com:asm.v3",
@@ -185,11 +187,12 @@ class AtScale:
                 box = self.children[harness.SLOT_BOXES[key]]["rect"]
                 rows.append((key, ink_top - oy, ink_bottom - oy, box[1], box[3]))
                 # Its columns, as far as its box: whatever the label drew.
-                glyphs = ink_columns(self.image, ox + left, ink_top, ox + box[0], ink_bottom + 1, face)
+                glyphs = ink_columns(self.image, ox + left, ink_top, ox + box[0], ink_bottom + 1,
+                                     face)
                 columns.append((key, glyphs[0][0] - ox, glyphs[-1][1] - ox, len(glyphs), right))
-        print("\n%d DPI%s: client %dx%d; each key name's rows against its box's: %s;"
-              " its columns (first-last, runs) against its label's right edge: %s" % (
-                  self.dpi, self.system and ", " + self.system, cw, ch,
+        print("\n%d DPI%s: client %dx%d, GUI font height %d; each key name's rows against its"
+              " box's: %s; its columns (first-last, runs) against its label's right edge: %s" % (
+                  self.dpi, self.system and ", " + self.system, cw, ch, self.gui_font_height(),
                   ", ".join("%s %d-%d in %d-%d" % row for row in rows),
                   ", ".join("%s %d-%d (%d) <%d" % c for c in columns)), file=sys.stderr)
         # Each name whole: its ink ends before its box, and it is the ink of the
@@ -222,6 +225,10 @@ class AtScale:
             want = scaled(self.ink_below_box_at_96, self.dpi)
             self.assertTrue(all(abs(offset - want) <= 1 for offset in offsets),
                             "%r, want %d" % (offsets, want))
+
+    def gui_font_height(self):
+        """The system's GUI font's height in pixels (textink's first and largest)."""
+        return int(self.desk.inspect("textink", "F").stdout.split()[0])
 
     def alone(self, text):
         """The pixels round the ink of the text drawn alone, wide enough, in
