@@ -162,25 +162,25 @@ HFONT MakeGuiFont(int dpi) {
 // then drawn at the system's size, not lost.
 HFONT FontForDpi(int dpi) {
   if (dpi == SystemDpi()) return StockGuiFont();
-  MadeFont* free = nullptr;
+  MadeFont* slot = nullptr;
   for (MadeFont& made : g_fonts.made) {
     if (made.font && made.dpi == dpi) return made.font;
-    if (!made.font && !free) free = &made;
+    if (!made.font && !slot) slot = &made;
   }
-  if (!free) {
+  if (!slot) {
     // Every place taken: give up one the window is not drawn with now.
     for (MadeFont& made : g_fonts.made) {
       if (made.dpi != g_fonts.dpi) {
         DeleteObject(made.font);
         made = MadeFont{};
-        free = &made;
+        slot = &made;
         break;
       }
     }
   }
-  HFONT font = free ? MakeGuiFont(dpi) : nullptr;
+  HFONT font = slot ? MakeGuiFont(dpi) : nullptr;
   if (!font) return StockGuiFont();
-  *free = MadeFont{dpi, font};
+  *slot = MadeFont{dpi, font};
   return font;
 }
 
