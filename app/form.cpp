@@ -4,6 +4,7 @@
 #include "app/slots.h"
 #include "app/startup.h"
 #include "desktop/controls.h"
+#include "desktop/display.h"
 #include "desktop/paste_guard.h"
 #include "desktop/timing.h"
 #include "desktop/wide_text.h"
@@ -113,23 +114,6 @@ static_assert([] {
 static_assert(kMainStyle == 0x02CA0000 && kEditStyle == 0x44001044 && kLabelStyle == 0x44000000);
 static_assert(kLabelTextFormat == 0x0114);
 
-// The DPI a device context draws at; 96 when it cannot tell.
-int DpiOf(HDC dc) {
-  const int dpi = dc ? GetDeviceCaps(dc, LOGPIXELSY) : 0;
-  return dpi > 0 ? dpi : kFormDpi;
-}
-
-// The DPI the system draws at. The program says in its manifest that it is
-// system-DPI aware, so this is the display's DPI when the user signed in, and
-// DEFAULT_GUI_FONT is made for it. (GetDpiForSystem gives the same, but only
-// from Windows 10 on.)
-int SystemDpi() {
-  HDC screen = GetDC(nullptr);
-  const int dpi = DpiOf(screen);
-  if (screen) ReleaseDC(nullptr, screen);
-  return dpi;
-}
-
 // The form's pixels at a DPI. Every place and size goes through the one
 // rounding rule of MulDiv (to the nearest pixel, halves away from zero), so the
 // gaps between the controls scale with them; at 96 DPI nothing changes.
@@ -138,6 +122,7 @@ class Scale {
   explicit Scale(int dpi) : dpi_(dpi) {}
   int operator()(int pixelsAt96) const { return MulDiv(pixelsAt96, dpi_, kFormDpi); }
   bool isFormDpi() const { return dpi_ == kFormDpi; }
+  int dpi() const { return dpi_; }
 
  private:
   int dpi_;
@@ -146,6 +131,82 @@ class Scale {
 const ControlDescription* DescriptionOf(ControlNumber number) {
   const int i = IndexOf(number);
   return i < 0 ? nullptr : &kMainControls[i];
+}
+
+// The fonts the window draws its text in, one for each DPI it has been drawn
+// at: at the system DPI the stock GUI font, made for it by the system; at
+// another (a monitor of another scale) the same font at that DPI's height,
+// made the first time and kept until the window goes (ReleaseFonts). There is
+// one main window; a new one starts afresh.
+struct MadeFont {
+  int dpi;
+  HFONT font;
+};
+constexpr int kMaxMadeFonts = 4;  // more monitors of distinct scales than anyone has
+struct WindowFonts {
+  int dpi = kFormDpi;  // the DPI the window is laid out for now
+  MadeFont made[kMaxMadeFonts] = {};
+};
+WindowFonts g_fonts;
+
+HFONT StockGuiFont() { return static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)); }
+
+HFONT MakeGuiFont(int dpi) {
+  LOGFONTA font{};
+  if (GetObjectA(StockGuiFont(), sizeof font, &font) != sizeof font) return nullptr;
+  font.lfHeight = GuiFontHeightForDpi(font.lfHeight, dpi);
+  return CreateFontIndirectA(&font);
+}
+
+// The GUI font at a DPI. Where none can be made, the stock one: the text is
+// then drawn at the system's size, not lost.
+HFONT FontForDpi(int dpi) {
+  if (dpi == SystemDpi()) return StockGuiFont();
+  MadeFont* slot = nullptr;
+  for (MadeFont& made : g_fonts.made) {
+    if (made.font && made.dpi == dpi) return made.font;
+    if (!made.font && !slot) slot = &made;
+  }
+  if (!slot) {
+    // Every place taken: give up one the window is not drawn with now.
+    for (MadeFont& made : g_fonts.made) {
+      if (made.dpi != g_fonts.dpi) {
+        DeleteObject(made.font);
+        made = MadeFont{};
+        slot = &made;
+        break;
+      }
+    }
+  }
+  HFONT font = slot ? MakeGuiFont(dpi) : nullptr;
+  if (!font) return StockGuiFont();
+  *slot = MadeFont{dpi, font};
+  return font;
+}
+
+// The window is gone, and its children with it: nothing draws with these now.
+void ReleaseFonts() {
+  for (MadeFont& made : g_fonts.made) {
+    if (made.font) DeleteObject(made.font);
+  }
+  g_fonts = WindowFonts{};
+}
+
+void SetFont(HWND hwnd, HFONT font) {
+  SendMessageA(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+}
+
+// The window's outer size at a DPI. At 96 DPI the form's. At another DPI the
+// client area is the one it has at 96 DPI, scaled like the controls, with the
+// frame the system draws at that DPI around it: the caption grows with the
+// DPI, the borders need not, so scaling the outer size would leave the client
+// area short or long.
+SIZE OuterSize(const WindowDescription& window, int dpi) {
+  if (dpi == kFormDpi) return SIZE{window.width, window.height};
+  const Scale scale(dpi);
+  RECT outer{0, 0, scale(window.clientWidth), scale(window.clientHeight)};
+  AdjustWindowRectForDpi(&outer, kMainStyle, 0, dpi);
+  return SIZE{outer.right - outer.left, outer.bottom - outer.top};
 }
 
 // A GDI object made for one paint, deleted when the paint's scope ends.
@@ -190,11 +251,14 @@ RECT ClipBox(HDC dc) {
 // The window, the labels and the boxes are filled with the system's own brushes
 // (GetSysColorBrush): each is in its colour of the moment, so the window follows
 // a change of scheme with nothing made again, and none is ever deleted.
+void DrawNamesPastLabels(HWND main, HDC dc);
+
 void PaintMainWindow(HWND hwnd) {
   Paint paint(hwnd);
   RECT clip = ClipBox(paint.dc());
   if (IsEmpty(clip)) return;
   FillRect(paint.dc(), &clip, GetSysColorBrush(COLOR_BTNFACE));
+  DrawNamesPastLabels(hwnd, paint.dc());
 }
 
 // A label names the boxes beside it: a key name, then six line breaks to the
@@ -206,23 +270,126 @@ void PaintMainWindow(HWND hwnd) {
 // down the label, beside other boxes and past its end. So each line is drawn by
 // itself at the place it has with 12-pixel lines, scaled like every other place
 // of the form: a key name at the top of its box, whatever the font.
-void DrawLinesInPlace(HDC dc, const char* text, const RECT& client, int labelTop,
-                      const Scale& scale) {
+// Whether the text, drawn in the font, reaches no further than the width. Its
+// advance says so when it is no wider; else the ink decides, found by drawing
+// the text alone on a bitmap of its own: a font need not say where its glyphs
+// end (Wine's Western GUI font at 96 DPI gives "F10" an advance of 19 pixels
+// and 17 of ink, and calls every glyph as wide as its advance), and a name
+// whose ink fits its 18-pixel label is drawn as it is.
+bool Fits(HDC dc, HFONT font, const char* text, int length, int width) {
+  SIZE extent{};
+  HGDIOBJ selected = SelectObject(dc, font);
+  const bool measured = GetTextExtentPoint32A(dc, text, length, &extent);
+  SelectObject(dc, selected);
+  if (!measured || extent.cx <= width) return true;
+  HDC memory = CreateCompatibleDC(dc);
+  // Of the display's colours, so that the glyphs' smoothed edges, which
+  // count as ink on the screen, are drawn as there.
+  HBITMAP bitmap = memory ? CreateCompatibleBitmap(dc, extent.cx, extent.cy) : nullptr;
+  if (!bitmap) {
+    if (memory) DeleteDC(memory);
+    return false;
+  }
+  HGDIOBJ previousBitmap = SelectObject(memory, bitmap);
+  HGDIOBJ previousFont = SelectObject(memory, font);
+  PatBlt(memory, 0, 0, extent.cx, extent.cy, WHITENESS);
+  TextOutA(memory, 0, 0, text, length);
+  bool inked = false;  // anything but the white background, in a column past the width
+  for (int x = width; x < extent.cx && !inked; ++x) {
+    for (int y = 0; y < extent.cy && !inked; ++y) {
+      inked = GetPixel(memory, x, y) != RGB(255, 255, 255);
+    }
+  }
+  SelectObject(memory, previousFont);
+  SelectObject(memory, previousBitmap);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  return !inked;
+}
+
+// A font like the one selected, the largest in which the text fits the width;
+// null when it fits already or no such font can be made. A pixel at a time:
+// glyphs do not shrink in proportion with the height, and a name is only a
+// little too wide.
+HFONT FontToFit(HDC dc, HFONT current, const char* text, int length, int width) {
+  if (Fits(dc, current, text, length, width)) return nullptr;
+  LOGFONTA font{};
+  if (GetObjectA(current, sizeof font, &font) != sizeof font) return nullptr;
+  const LONG sign = font.lfHeight < 0 ? -1 : 1;
+  const LONG height = font.lfHeight * sign;
+  for (LONG h = height - 1; h >= 1; --h) {
+    font.lfHeight = h * sign;
+    HFONT smaller = CreateFontIndirectA(&font);
+    if (!smaller) return nullptr;
+    if (Fits(dc, smaller, text, length, width)) return smaller;
+    DeleteObject(smaller);
+  }
+  return nullptr;
+}
+
+// How far a label's names may reach from its left edge: up to a pixel short
+// of the control to its right (its boxes), through the gap between them.
+int NameReach(const ControlDescription& label, const Scale& scale) {
+  const int right = label.left + label.width;
+  int next = -1;
+  for (const ControlDescription& control : kMainControls) {
+    if (control.left >= right && (next < 0 || control.left < next)) next = control.left;
+  }
+  return next < 0 ? scale(right) - scale(label.left) : scale(next) - scale(label.left) - 1;
+}
+
+// Whether the text drawn in the font is wider than the width.
+bool Wider(HDC dc, HFONT font, const char* text, int length, int width) {
+  SIZE extent{};
+  HGDIOBJ selected = SelectObject(dc, font);
+  const bool measured = GetTextExtentPoint32A(dc, text, length, &extent);
+  SelectObject(dc, selected);
+  return measured && extent.cx > width;
+}
+
+// Draws a label's names, each line at its place: `area` is the label's client
+// area in the device context's coordinates. A name wider than the label (F10
+// in a Chinese font) goes on into the gap before its box: the label draws
+// what falls in it, the window the rest (overflowOnly: those names only, the
+// label's own area clipped away from the window's drawing), so that the name
+// reads whole at its own size instead of cut off at the label's edge, as
+// another key. Only a name that would reach its box is drawn smaller.
+void DrawLinesInPlace(HDC dc, HFONT font, const char* text, const RECT& area,
+                      const ControlDescription& label, const Scale& scale, bool overflowOnly) {
+  const int width = area.right - area.left;
+  const int reach = NameReach(label, scale);
   int line = 0;
   for (const char* start = text;; ++text) {
     const char c = *text;
     if (c && c != '\r' && c != '\n') continue;
-    if (text > start) {
-      RECT place = client;
-      place.top = scale(labelTop + kLabelLineHeight * line) - scale(labelTop);
+    const int length = static_cast<int>(text - start);
+    if (length > 0 && (!overflowOnly || Wider(dc, font, start, length, width))) {
+      RECT place = area;
+      place.top = area.top + scale(label.top + kLabelLineHeight * line) - scale(label.top);
+      PaintObject<HFONT> smaller(FontToFit(dc, font, start, length, reach));
+      HGDIOBJ previous = smaller.get() ? SelectObject(dc, smaller.get()) : nullptr;
       // DT_VCENTER does nothing without DT_SINGLELINE: the line starts at the top.
-      DrawTextA(dc, start, static_cast<int>(text - start), &place, kLabelTextFormat);
+      DrawTextA(dc, start, length, &place, kLabelTextFormat);
+      if (previous) SelectObject(dc, previous);
     }
     if (!c) return;
     if (c == '\n') ++line;
     start = text + 1;
   }
 }
+
+// Selects the window's font and the colours of the names; gives the previous font.
+HGDIOBJ PrepareNames(HDC dc, HFONT font) {
+  HGDIOBJ previous = SelectObject(dc, font);
+  SetBkMode(dc, TRANSPARENT);
+  // The system's colour for text on a button face, as the face is the
+  // background: readable in every colour scheme, black in the default one.
+  SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+  return previous;
+}
+
+// Label texts are short; the longest of this form is 71 bytes.
+constexpr int kMaxLabelText = 256;
 
 void PaintLabel(HWND hwnd) {
   Paint paint(hwnd);
@@ -236,17 +403,38 @@ void PaintLabel(HWND hwnd) {
   PaintObject<HRGN> region(CreateRectRgn(area.left, area.top, area.right, area.bottom));
   SelectClipRgn(dc, region.get());
   FillRgn(dc, region.get(), GetSysColorBrush(COLOR_BTNFACE));
-  // Label texts are short; the longest of this form is 71 bytes.
-  char text[256];
-  if (GetWindowTextA(hwnd, text, sizeof text) <= 0) return;
-  HGDIOBJ previousFont = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
-  SetBkMode(dc, TRANSPARENT);
-  // The system's colour for text on a button face, as the face is the
-  // background: readable in every colour scheme, black in the default one.
-  SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+  char text[kMaxLabelText];
   const Control* label = FindControlByWindow(hwnd);
   const ControlDescription* description = label ? DescriptionOf(label->number) : nullptr;
-  DrawLinesInPlace(dc, text, client, description ? description->top : 0, Scale(DpiOf(dc)));
+  if (!description || GetWindowTextA(hwnd, text, sizeof text) <= 0) return;
+  const int dpi = WindowDpi(hwnd);
+  HFONT font = FontForDpi(dpi);
+  HGDIOBJ previousFont = PrepareNames(dc, font);
+  DrawLinesInPlace(dc, font, text, client, *description, Scale(dpi), false);
+  SelectObject(dc, previousFont);
+}
+
+// The parts of the labels' names that go on past the labels, into the gaps
+// before their boxes.
+void DrawNamesPastLabels(HWND main, HDC dc) {
+  LoadedForm* form = nullptr;
+  if (!FindControlByWindow(main, &form)) return;
+  const int dpi = WindowDpi(main);
+  HFONT font = FontForDpi(dpi);
+  HGDIOBJ previousFont = PrepareNames(dc, font);
+  for (std::size_t i = 0; i < form->controlCount; ++i) {
+    const Control& control = form->controls[i];
+    const ControlDescription* description = DescriptionOf(control.number);
+    char text[kMaxLabelText];
+    if (control.kind != ControlKind::Label || !control.hwnd || !description ||
+        GetWindowTextA(control.hwnd, text, sizeof text) <= 0) {
+      continue;
+    }
+    RECT area{};
+    GetWindowRect(control.hwnd, &area);
+    MapWindowPoints(nullptr, main, reinterpret_cast<POINT*>(&area), 2);
+    DrawLinesInPlace(dc, font, text, area, *description, Scale(dpi), true);
+  }
   SelectObject(dc, previousFont);
 }
 
@@ -280,6 +468,49 @@ void ReleaseIcons(HWND main) {
   }
 }
 
+// Places every child for the DPI, as the build would have, and gives the
+// window and the boxes the font of that DPI; the labels draw their names
+// again in it. Nothing is made again: the boxes keep their text, caret,
+// selection, scroll position and focus.
+void LayOutForDpi(HWND main, int dpi, HFONT font) {
+  LoadedForm* form = nullptr;
+  if (!FindControlByWindow(main, &form)) return;
+  const Scale scale(dpi);
+  SetFont(main, font);
+  for (std::size_t i = 0; i < form->controlCount; ++i) {
+    const Control& control = form->controls[i];
+    const ControlDescription* place = DescriptionOf(control.number);
+    if (!place || !control.hwnd) continue;
+    MoveWindow(control.hwnd, scale(place->left), scale(place->top), scale(place->width),
+               scale(place->height), TRUE);
+    if (control.kind != ControlKind::EditBox) {
+      InvalidateRect(control.hwnd, nullptr, TRUE);
+      continue;
+    }
+    SetFont(control.hwnd, font);
+    // The box's key name, which has no size, stays at its box's corner.
+    HWND keyName = GetDlgItem(main, GetDlgCtrlID(control.hwnd) + kKeyNameIdOffset);
+    if (keyName) MoveWindow(keyName, scale(place->left), scale(place->top), 0, 0, FALSE);
+  }
+  InvalidateRect(main, nullptr, TRUE);
+}
+
+// The window was moved onto a monitor of another scale (or the monitor's scale
+// changed): it takes the place and size the system suggests, which its answer
+// to the size question made the one a start at that DPI gives, and lays
+// itself out again.
+void FollowDpi(HWND main, int dpi, const RECT* suggested) {
+  if (dpi <= 0) return;
+  // Made while the window still draws with the old one, which is kept.
+  HFONT font = FontForDpi(dpi);
+  g_fonts.dpi = dpi;
+  if (suggested) {
+    SetWindowPos(main, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                 suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  LayOutForDpi(main, dpi, font);
+}
+
 LRESULT CALLBACK MainWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_PAINT:
@@ -299,6 +530,15 @@ LRESULT CALLBACK MainWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
     case WM_THEMECHANGED:
       FollowSystemColours(hwnd);
       break;
+    case kGetDpiScaledSizeMessage:
+      if (SIZE* size = reinterpret_cast<SIZE*>(lParam); size && wParam) {
+        *size = OuterSize(MainFormDescription().window, static_cast<int>(wParam));
+        return TRUE;
+      }
+      break;
+    case kDpiChangedMessage:
+      FollowDpi(hwnd, HIWORD(wParam), reinterpret_cast<const RECT*>(lParam));
+      return 0;
     case WM_ACTIVATE:
       RememberFocusOnDeactivation(hwnd, wParam);
       break;
@@ -324,6 +564,7 @@ LRESULT CALLBACK MainWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
       }
       break;
     case WM_NCDESTROY: {
+      ReleaseFonts();
       LoadedForm* form = nullptr;
       if (FindControlByWindow(hwnd, &form)) {
         FormNumber number = form->number;
@@ -372,10 +613,6 @@ bool EnsureClass(HINSTANCE instance, const char* name, WNDPROC procedure) {
   return RegisterClassA(&wc) != 0;
 }
 
-void SetFont(HWND hwnd) {
-  SendMessageA(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), TRUE);
-}
-
 // Replaces the border styles with the wanted ones, telling the window its frame changed.
 void SetBorder(HWND hwnd, int index, DWORD remove, DWORD add) {
   DWORD current = static_cast<DWORD>(GetWindowLongA(hwnd, index));
@@ -393,8 +630,8 @@ void SetBorder(HWND hwnd, int index, DWORD remove, DWORD add) {
 // set and limited as before; only typed characters take the other way.
 constexpr WCHAR kEditClass[] = {'E', 'D', 'I', 'T', '\0'};
 
-HWND CreateTextBox(const ControlDescription& box, const Scale& scale, HWND parent, int id,
-                   HINSTANCE instance) {
+HWND CreateTextBox(const ControlDescription& box, const Scale& scale, HFONT font, HWND parent,
+                   int id, HINSTANCE instance) {
   DWORD style = kEditStyle | (box.tabStop ? WS_TABSTOP : 0);
   // The first text, as the "A" call would take it: in the ANSI code page.
   const WideText text(box.text, CP_ACP);
@@ -403,7 +640,7 @@ HWND CreateTextBox(const ControlDescription& box, const Scale& scale, HWND paren
                               scale(box.width), scale(box.height), parent,
                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, nullptr);
   if (!hwnd) return nullptr;
-  SetFont(hwnd);
+  SetFont(hwnd, font);
   // 0 lifts the limit to the edit control's largest.
   SendMessageA(hwnd, EM_LIMITTEXT, 0, 0);
   SendMessageA(hwnd, EM_SETSEL, 0, 0);
@@ -456,24 +693,14 @@ HWND BuildMainWindow(const FormDescription& form) {
   window->alwaysOnTop = form.window.alwaysOnTop;
   window->showInTaskbar = form.window.showInTaskbar;
 
-  // At 96 DPI the window has its outer size. At another DPI its client area is
-  // the one it has at 96 DPI, scaled like the controls, with the frame the
-  // system draws at this DPI around it: the caption grows with the DPI, the
-  // borders need not, so scaling the outer size would leave the client area
-  // short or long.
-  const Scale scale(SystemDpi());
-  int width = form.window.width;
-  int height = form.window.height;
-  if (!scale.isFormDpi()) {
-    RECT outer{0, 0, scale(form.window.clientWidth), scale(form.window.clientHeight)};
-    AdjustWindowRectEx(&outer, kMainStyle, FALSE, 0);
-    width = outer.right - outer.left;
-    height = outer.bottom - outer.top;
-  }
+  // Laid out for the system DPI, on the primary screen, where it is made.
+  g_fonts = WindowFonts{};
+  int dpi = SystemDpi();
+  SIZE size = OuterSize(form.window, dpi);
   // Centred on the primary screen; the division truncates toward zero.
-  const int x = (GetSystemMetrics(SM_CXSCREEN) - width) / 2;
-  const int y = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
-  HWND main = CreateWindowExA(0, kMainClass, form.window.title, kMainStyle, x, y, width, height,
+  int x = (GetSystemMetrics(SM_CXSCREEN) - size.cx) / 2;
+  int y = (GetSystemMetrics(SM_CYSCREEN) - size.cy) / 2;
+  HWND main = CreateWindowExA(0, kMainClass, form.window.title, kMainStyle, x, y, size.cx, size.cy,
                               nullptr, nullptr, instance, nullptr);
   if (!main) {
     UnloadForm(form.number);
@@ -481,11 +708,23 @@ HWND BuildMainWindow(const FormDescription& form) {
   }
   window->hwnd = main;
   VANTREL_MARK("window");
+  // Where the primary monitor has another scale than the system's (changed
+  // since the user signed in), the window is laid out for the monitor's.
+  if (const int monitorDpi = WindowDpi(main); monitorDpi != dpi) {
+    dpi = monitorDpi;
+    size = OuterSize(form.window, dpi);
+    x = (GetSystemMetrics(SM_CXSCREEN) - size.cx) / 2;
+    y = (GetSystemMetrics(SM_CYSCREEN) - size.cy) / 2;
+  }
+  g_fonts.dpi = dpi;
+  const Scale scale(dpi);
+  HFONT font = FontForDpi(dpi);
 
   RECT outer{};
   GetWindowRect(main, &outer);
-  if (outer.right - outer.left != width || outer.bottom - outer.top != height) {
-    MoveWindow(main, x, y, width, height, TRUE);
+  if (outer.left != x || outer.top != y || outer.right - outer.left != size.cx ||
+      outer.bottom - outer.top != size.cy) {
+    MoveWindow(main, x, y, size.cx, size.cy, TRUE);
   }
   // The icons are loaded at the sizes the system uses at its DPI (32 and 16 at
   // 96 DPI, 48 and 24 at 144), each drawn for its size in the icon resource;
@@ -494,7 +733,7 @@ HWND BuildMainWindow(const FormDescription& form) {
   HICON smallIcon = LoadIconOfSize(instance, SM_CXSMICON, SM_CYSMICON);
   SendMessageA(main, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon));
   SendMessageA(main, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon));
-  SetFont(main);
+  SetFont(main, font);
   if (form.window.alwaysOnTop) SetWindowPos(main, HWND_TOPMOST, 0, 0, 0, 0, kZOrderOnly);
   VANTREL_MARK("icon");
 
@@ -507,7 +746,7 @@ HWND BuildMainWindow(const FormDescription& form) {
     if (!entry) return nullptr;
     entry->visible = description.visible;
     HWND child = description.kind == ControlKind::EditBox
-                     ? CreateTextBox(description, scale, main, id, instance)
+                     ? CreateTextBox(description, scale, font, main, id, instance)
                      : CreateLabel(description, scale, main, id, instance);
     if (!child) return nullptr;
     entry->hwnd = child;

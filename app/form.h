@@ -42,8 +42,8 @@ inline constexpr int kSlotBoxChildIds[10] = {110, 120, 130, 140, 150, 170, 180, 
 inline constexpr int kSlotKeyNameChildIds[10] = {111, 121, 131, 141, 151, 171, 181, 191, 201, 211};
 inline constexpr int kKeyNameIdOffset = 1;  // a key name's identifier less its box's
 
-// Places and sizes are pixels at 96 DPI (a display scale of 100 %); at another
-// system DPI the window scales every one of them by dpi / 96.
+// Places and sizes are pixels at 96 DPI (a display scale of 100 %); on a
+// monitor of another DPI the window scales every one of them by dpi / 96.
 inline constexpr int kFormDpi = 96;
 
 struct ControlDescription {

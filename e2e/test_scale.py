@@ -4,12 +4,16 @@ Each scale has a Wine prefix of this test's own with that LogPixels (96, 120,
 144, 192), made once under build/e2e and kept. Read from outside: the client
 area and every control's rectangle; from a screenshot (build/e2e/scale-DPI.png):
 each key name at the top of its box's row (the rows of its pixels against the
-box's rectangle), every box white inside the window; with the mouse: the last
-box of each column takes the focus. test_gui_font.py runs the same on systems
-with other GUI fonts."""
+box's rectangle), every box white inside the window, each key name whole beside its box (its pixel
+columns end before the label's edge, one run of columns a character); with the
+mouse: the last box of each column takes the focus. And the DPI awareness the
+exe declares in its manifest, read from the exe, is what Wine gives its window.
+test_gui_font.py runs the same on systems with other GUI fonts."""
 
 import os
+import re
 import sys
+import xml.etree.ElementTree as ElementTree
 
 import harness
 from harness import colorref_rgb
@@ -40,20 +44,53 @@ def scaled(pixels, dpi):
     return (pixels * dpi * 2 + 96) // (96 * 2)
 
 
+def runs(inked, first, end):
+    """The runs (first, last) of consecutive numbers in [first, end) that are inked."""
+    found, start = [], None
+    for i in range(first, end):
+        if inked(i) and start is None:
+            start = i
+        elif not inked(i) and start is not None:
+            found.append((start, i - 1))
+            start = None
+    if start is not None:
+        found.append((start, end - 1))
+    return found
+
+
 def ink_rows(image, left, top, right, bottom, background):
     """The runs of rows (first, last) in which something other than the
     background is drawn."""
-    runs, start = [], None
-    for y in range(top, bottom):
-        inked = any(image.rgb(x, y) != background for x in range(left, right))
-        if inked and start is None:
-            start = y
-        elif not inked and start is not None:
-            runs.append((start, y - 1))
-            start = None
-    if start is not None:
-        runs.append((start, bottom - 1))
-    return runs
+    return runs(lambda y: any(image.rgb(x, y) != background for x in range(left, right)),
+                top, bottom)
+
+
+def ink_columns(image, left, top, right, bottom, background):
+    """The runs of columns (first, last) in which something other than the
+    background is drawn."""
+    return runs(lambda x: any(image.rgb(x, y) != background for y in range(top, bottom)),
+                left, right)
+
+
+MANIFEST_NS = {"v1": "urn:schemas-microsoft-com:asm.v1", "v3": "urn:schemas-microsoft-com:asm.v3",
+               "s2005": "http://schemas.microsoft.com/SMI/2005/WindowsSettings",
+               "s2016": "http://schemas.microsoft.com/SMI/2016/WindowsSettings"}
+
+
+def declared_dpi_awareness(exe):
+    """The dpiAware and dpiAwareness settings of the manifest the exe carries
+    (the XML of its RT_MANIFEST resource, stored as it is in the file)."""
+    with open(exe, "rb") as f:
+        data = f.read()
+    found = re.search(rb"<\?xml[^>]*\?>\s*<assembly.*?</assembly>", data, re.S)
+    assert found, "no manifest in %s" % exe
+    settings = ElementTree.fromstring(found.group(0).split(b"?>", 1)[1]).find(
+        "v3:application/v3:windowsSettings", MANIFEST_NS)
+    assert settings is not None, "the manifest has no windowsSettings"
+    aware = settings.find("s2005:dpiAware", MANIFEST_NS)
+    awareness = settings.find("s2016:dpiAwareness", MANIFEST_NS)
+    return (aware.text.strip() if aware is not None else None,
+            [v.strip() for v in awareness.text.split(",")] if awareness is not None else [])
 
 
 class AtScale:
@@ -139,6 +176,7 @@ class AtScale:
         face = colorref_rgb(self.seen.btnface)
         cw, ch = self.client()
         rows = []  # (key, first and last row of its name's ink, its box's top and bottom)
+        columns = []  # (key, first and last column of its ink, runs of columns, its label's right)
         names_drawn = {}
         for cid, first in LABELS.items():
             left, top, right, bottom = self.children[cid]["rect"]
@@ -148,9 +186,29 @@ class AtScale:
                 key = "F%d" % (first + k)
                 box = self.children[harness.SLOT_BOXES[key]]["rect"]
                 rows.append((key, ink_top - oy, ink_bottom - oy, box[1], box[3]))
-        print("\n%d DPI%s: client %dx%d; each key name's rows against its box's: %s" % (
-            self.dpi, self.system and ", " + self.system, cw, ch,
-            ", ".join("%s %d-%d in %d-%d" % row for row in rows)), file=sys.stderr)
+                # Its columns, as far as its box: whatever the label drew.
+                glyphs = ink_columns(self.image, ox + left, ink_top, ox + box[0], ink_bottom + 1,
+                                     face)
+                columns.append((key, glyphs[0][0] - ox, glyphs[-1][1] - ox, len(glyphs), right))
+        print("\n%d DPI%s: client %dx%d, GUI font height %d; each key name's rows against its"
+              " box's: %s; its columns (first-last, runs) against its label's right edge: %s" % (
+                  self.dpi, self.system and ", " + self.system, cw, ch, self.gui_font_height(),
+                  ", ".join("%s %d-%d in %d-%d" % row for row in rows),
+                  ", ".join("%s %d-%d (%d) <%d" % c for c in columns)), file=sys.stderr)
+        # Each name whole: its ink ends before its box, and it is the ink of the
+        # name drawn alone, wide enough, in the system's GUI font at some
+        # height (a name cut at its label's edge, F10 read as "F1(", has the
+        # rows of its font and fewer columns than that font draws).
+        for key, ink_top, ink_bottom, _, _ in rows:
+            first_column, last_column = next((c[1], c[2]) for c in columns if c[0] == key)
+            box_left = self.children[harness.SLOT_BOXES[key]]["rect"][0]
+            with self.subTest(key=key, whole=True):
+                self.assertLess(last_column, box_left)
+                drawn = "/".join(
+                    "".join("." if self.image.rgb(ox + x, oy + y) == face else "#"
+                            for x in range(first_column, last_column + 1))
+                    for y in range(ink_top, ink_bottom + 1))
+                self.assertIn(drawn, self.alone(key), "%s is not drawn whole" % key)
         self.assertEqual(names_drawn, {cid: 5 for cid in LABELS},
                          "five key names in each label, each a run of rows")
         # Each name within the top third of its box's rows, all as far below
@@ -167,6 +225,26 @@ class AtScale:
             want = scaled(self.ink_below_box_at_96, self.dpi)
             self.assertTrue(all(abs(offset - want) <= 1 for offset in offsets),
                             "%r, want %d" % (offsets, want))
+
+    def gui_font_height(self):
+        """The system's GUI font's height in pixels (textink's first and largest)."""
+        return int(self.desk.inspect("textink", "F").stdout.split()[0])
+
+    def alone(self, text):
+        """The pixels round the ink of the text drawn alone, wide enough, in
+        the system's GUI font at each height from its own down (as
+        inspect.exe textink prints them)."""
+        lines = self.desk.inspect("textink", text).stdout.decode().split()
+        return set(lines[1::2])
+
+    def test_per_monitor_aware_as_the_exe_declares(self):
+        # Windows 10 from 1703 takes PerMonitorV2, older ones dpiAware.
+        aware, awareness = declared_dpi_awareness(os.path.join(harness.EXE_DIR, "vantrel.exe"))
+        self.assertEqual(aware, "true")
+        self.assertEqual(awareness[:1], ["PerMonitorV2"])
+        # Wine gives the window that awareness (2: per monitor), and its DPI.
+        declared, dpi = self.desk.inspect("dpi").stdout.split()
+        self.assertEqual((int(declared), int(dpi)), (2, self.dpi))
 
     def test_the_last_box_of_each_column_takes_a_click(self):
         ox, oy = self.main["client_origin"]

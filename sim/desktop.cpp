@@ -60,6 +60,13 @@ Desktop::Desktop(Options options) {
   if (g) throw std::logic_error("only one sim::Desktop may exist at a time");
   g = new Machine();
   g->options = options;
+  if (!options.monitors.empty()) {
+    // The primary monitor is the screen, and its DPI the system's.
+    const Options::Monitor& primary = options.monitors.front();
+    g->options.screenWidth = primary.rect.right - primary.rect.left;
+    g->options.screenHeight = primary.rect.bottom - primary.rect.top;
+    g->options.systemDpi = primary.dpi;
+  }
   resetCookies();
   initGdi();
   addBuiltinClass("EDIT", &editProc, WindowKind::Edit, CS_DBLCLKS | CS_PARENTDC);

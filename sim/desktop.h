@@ -53,6 +53,23 @@ struct Options {
   // another than Wine's Western one: 16 for WenQuanYi Zen Hei, the font of a
   // Chinese Wine. 0 keeps Wine's Western font (12 at 96 DPI; sim/gdi.cpp).
   int guiFontLine96 = 0;
+  // ---- monitors of their own DPI (sim/display.cpp)
+  // The monitors, the primary first. Empty: one monitor, the screen, at the
+  // system DPI. Otherwise the primary's size and DPI are the screen's and the
+  // system DPI, whatever screenWidth, screenHeight and systemDpi say.
+  struct Monitor {
+    RECT rect;  // on the virtual screen
+    int dpi;
+  };
+  std::vector<Monitor> monitors = {};
+  // Windows before 10: user32.dll has none of the per-monitor DPI calls
+  // (GetProcAddress finds none), and a window keeps the system DPI on every
+  // monitor (the system stretches it there); no WM_DPICHANGED.
+  bool windows7 = false;
+  // The advance of a character of DEFAULT_GUI_FONT at 96 DPI (an em of 11),
+  // scaled with the em: 0 keeps Wine's Western font's 5; a Chinese font's
+  // Latin letters and digits are wider (7).
+  int guiFontCharWidth96 = 0;
 };
 
 struct MessageBoxInfo {
@@ -393,6 +410,26 @@ class Desktop {
   // (Windows' default is ~15.6 ms) a Sleep lasts until the first tick at or after
   // its time is up, and GetTickCount moves in steps of one tick.
   void setTimerTick(DWORD milliseconds);
+
+  // ---- monitors of their own DPI (sim/display.cpp)
+  // The user drags a top-level window onto another monitor (an index into
+  // Options::monitors). Its top-left keeps its place relative to the monitor's,
+  // scaled by the change of DPI. Where the DPI changes (not on Windows 7) the
+  // window is asked for its size at the new DPI (WM_GETDPISCALEDSIZE; linear
+  // scaling when it answers FALSE) and is sent WM_DPICHANGED with the
+  // suggested rectangle, which it is expected to take; that rectangle is
+  // returned.
+  RECT moveToMonitor(HWND window, std::size_t monitor);
+  int dpiOf(HWND window) const;  // what GetDpiForWindow answers
+  struct FontInfo {
+    int height;     // the em, in pixels
+    int line;       // a line of text (tmHeight)
+    int charWidth;  // every character's advance
+    bool stock;
+    bool deleted;
+    std::string face;
+  };
+  std::optional<FontInfo> fontInfo(HFONT) const;
 };
 
 }  // namespace sim

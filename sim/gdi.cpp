@@ -25,9 +25,27 @@
 //   leading of an eighth of it, MulDiv(em, 1, 8): 12, 16, 19 and 25 pixels at
 //   96, 120, 144 and 192 DPI, the heights Wine's font has there. So a line is
 //   12 pixels at 96 DPI but not 12 * dpi / 96 at the others. A system whose
-//   GUI font is another (Options::guiFontLine96) has that font's line at 96
-//   DPI, scaled with MulDiv. The other stock fonts have a 16-pixel line at 96
-//   DPI, scaled the same way.
+//   GUI font is another (Options::guiFontLine96) has that font's line at an em
+//   of 11, em * line96 / 11 (truncated) at other ems: 16, 20, 24 and 32 for a
+//   16-pixel line at 96 DPI. The other stock fonts have a 16-pixel line at 96
+//   DPI, scaled with MulDiv.
+// - A font made with CreateFontIndirectA is the GUI font at the em its
+//   lfHeight asks for (a negative lfHeight is the em, a positive one the
+//   line), with the same rule for its line. GetObjectA gives a font's LOGFONTA:
+//   DEFAULT_GUI_FONT's is "MS Shell Dlg", lfHeight -em, the character set of
+//   the code page (GB2312_CHARSET under 936).
+// - Every character of the GUI font and of a font made from it has the same
+//   advance, MulDiv(em, Options::guiFontCharWidth96, 11) (5 when 0): what
+//   GetTextExtentPoint32A measures; its glyph fills it (GetCharABCWidthsA:
+//   A and C 0, B the advance) but inks all of it except its last column, as
+//   Wine's bitmap strikes do. Other fonts' characters are 7 wide.
+// - A memory device context (CreateCompatibleDC) holds a 1 x 1 bitmap of its
+//   own until another is selected; CreateCompatibleBitmap makes one of a
+//   size. Their pixels are black or white: PatBlt with WHITENESS clears one,
+//   TextOutA inks its
+//   characters' columns (each glyph's but its last), from y down an em; its
+//   colours are not modelled (ink is black). GetPixel reads black or white,
+//   CLR_INVALID outside the bitmap or on any other device context.
 // - DrawTextA starts a line at each LF (a CR LF is one break) unless
 //   DT_SINGLELINE; it does not wrap words. Lines run down from the rectangle's
 //   top: DT_VCENTER and DT_BOTTOM act on a DT_SINGLELINE line only, which is
@@ -120,13 +138,54 @@ void initGdi() {
   for (int i = 0; i < kSysColorCount; ++i) m.sysColors[static_cast<std::size_t>(i)] = colors[i];
 }
 
+namespace {
+
+// A font of the GUI font's family: DEFAULT_GUI_FONT or one the program made.
+bool guiFamily(HGDIOBJ font) {
+  if (font == stockObject(DEFAULT_GUI_FONT)) return true;
+  const GdiObject* o = gdiOf(font);
+  return o && o->type == GdiType::Font && !o->stock;
+}
+
+}  // namespace
+
+int fontEm(HGDIOBJ font) {
+  if (font == stockObject(DEFAULT_GUI_FONT)) return scaleToSystemDpi(kGuiFontEm96);
+  const GdiObject* o = gdiOf(font);
+  if (o && o->type == GdiType::Font && !o->stock) {
+    const LONG h = o->logFont.lfHeight;
+    if (h < 0) return -h;
+    if (h > 0) return std::max<LONG>(1, h * 8 / 9);  // a cell height: the em less its leading
+    return scaleToSystemDpi(kGuiFontEm96);
+  }
+  return MulDiv(scaleToSystemDpi(kOtherFontLine96), 8, 9);
+}
+
 int lineHeight(HGDIOBJ font) {
-  if (font == stockObject(DEFAULT_GUI_FONT)) {
-    if (M().options.guiFontLine96) return scaleToSystemDpi(M().options.guiFontLine96);
-    const int em = scaleToSystemDpi(kGuiFontEm96);
+  if (guiFamily(font)) {
+    const int em = fontEm(font);
+    if (M().options.guiFontLine96) return em * M().options.guiFontLine96 / kGuiFontEm96;
     return em + MulDiv(em, 1, 8);
   }
   return scaleToSystemDpi(kOtherFontLine96);
+}
+
+int fontCharWidth(HGDIOBJ font) {
+  if (!guiFamily(font)) return kCharWidth;
+  const int width96 = M().options.guiFontCharWidth96 ? M().options.guiFontCharWidth96 : 5;
+  return MulDiv(fontEm(font), width96, kGuiFontEm96);
+}
+
+LOGFONTA logFontOf(HGDIOBJ font) {
+  const GdiObject* o = gdiOf(font);
+  if (o && o->type == GdiType::Font && !o->stock) return o->logFont;
+  LOGFONTA lf{};
+  lf.lfHeight = -fontEm(font);
+  lf.lfWeight = FW_NORMAL;
+  lf.lfCharSet = M().options.ansiCodePage == 936 ? GB2312_CHARSET : DEFAULT_CHARSET;
+  std::strncpy(lf.lfFaceName, font == stockObject(DEFAULT_GUI_FONT) ? "MS Shell Dlg" : "System",
+               LF_FACESIZE - 1);
+  return lf;
 }
 
 HGDIOBJ stockObject(int index) {
@@ -273,6 +332,11 @@ HGDIOBJ selectObject(HDC dc, HGDIOBJ object) {
     case GdiType::Pen:
       old = d->pen;
       d->pen = object;
+      return old;
+    case GdiType::Bitmap:
+      if (!d->memory) return nullptr;
+      old = d->bitmap;
+      d->bitmap = object;
       return old;
     case GdiType::Region:
       d->hasClipRegion = true;
@@ -534,7 +598,8 @@ BOOL WINAPI DeleteObject(HGDIOBJ object) {
     return FALSE;
   }
   for (const DeviceContext& d : m.dcs) {
-    if (!d.released && (d.font == object || d.brush == object || d.pen == object)) {
+    if (!d.released &&
+        (d.font == object || d.brush == object || d.pen == object || d.bitmap == object)) {
       ++m.gdiFaults;
       fault("DeleteObject of an object still selected into a device context");
       return FALSE;
@@ -590,4 +655,157 @@ int WINAPI DrawTextA(HDC dc, LPCSTR text, int count, LPRECT rect, UINT format) {
            : "");
   M();
   return drawText(dc, text, count, rect, format);
+}
+
+HFONT WINAPI CreateFontIndirectA(const LOGFONTA* font) {
+  log("CreateFontIndirectA", {font ? font->lfHeight : 0}, font ? font->lfFaceName : "");
+  M();
+  if (!font) {
+    g->lastError = ERROR_INVALID_PARAMETER;
+    return nullptr;
+  }
+  GdiObject o;
+  o.type = GdiType::Font;
+  o.logFont = *font;
+  o.logFont.lfFaceName[LF_FACESIZE - 1] = '\0';
+  return static_cast<HFONT>(gdiHandle(newObject(o)));
+}
+
+int WINAPI GetObjectA(HGDIOBJ object, int size, LPVOID buffer) {
+  log("GetObjectA", {H(object), size});
+  M();
+  const GdiObject* o = gdiOf(object);
+  // Only fonts are asked for here.
+  if (!o || o->deleted || o->type != GdiType::Font) return 0;
+  if (!buffer) return static_cast<int>(sizeof(LOGFONTA));
+  if (size < static_cast<int>(sizeof(LOGFONTA))) return 0;
+  const LOGFONTA lf = logFontOf(object);
+  std::memcpy(buffer, &lf, sizeof lf);
+  return static_cast<int>(sizeof lf);
+}
+
+BOOL WINAPI GetTextExtentPoint32A(HDC dc, LPCSTR text, int count, SIZE* size) {
+  log("GetTextExtentPoint32A", {H(dc), count},
+      text && count > 0 ? std::string(text, static_cast<std::size_t>(count)) : "");
+  M();
+  DeviceContext* d = dcOf(dc);
+  if (!d || !size || (count > 0 && !text) || count < 0) return FALSE;
+  size->cx = count * fontCharWidth(d->font);
+  size->cy = lineHeight(d->font);
+  return TRUE;
+}
+
+HDC WINAPI CreateCompatibleDC(HDC dc) {
+  log("CreateCompatibleDC", {H(dc)});
+  M();
+  if (dc && !dcOf(dc)) return nullptr;
+  GdiObject one;
+  one.type = GdiType::Bitmap;
+  one.stock = true;  // the context's own, never the program's to delete
+  one.width = one.height = 1;
+  one.black.assign(1, false);
+  g->gdi.push_back(one);
+  const HGDIOBJ bitmap = gdiHandle(g->gdi.size() - 1);
+  DeviceContext d;
+  d.memory = true;
+  d.bitmap = bitmap;
+  d.font = stockObject(SYSTEM_FONT);
+  d.brush = stockObject(WHITE_BRUSH);
+  d.pen = stockObject(BLACK_PEN);
+  g->dcs.push_back(d);
+  return reinterpret_cast<HDC>(kDcBase + (g->dcs.size() - 1) * 4);
+}
+
+BOOL WINAPI DeleteDC(HDC dc) {
+  log("DeleteDC", {H(dc)});
+  M();
+  DeviceContext* d = dcOf(dc);
+  if (!d || !d->memory) return FALSE;
+  d->released = true;
+  return TRUE;
+}
+
+HBITMAP WINAPI CreateCompatibleBitmap(HDC dc, int width, int height) {
+  log("CreateCompatibleBitmap", {H(dc), width, height});
+  M();
+  if (!dcOf(dc) || width <= 0 || height <= 0) return nullptr;
+  GdiObject o;
+  o.type = GdiType::Bitmap;
+  o.width = width;
+  o.height = height;
+  o.black.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), false);
+  return static_cast<HBITMAP>(gdiHandle(newObject(o)));
+}
+
+namespace sim::detail {
+namespace {
+
+// The bitmap selected into a memory device context, and a pixel of it.
+GdiObject* bitmapOf(HDC dc) {
+  DeviceContext* d = dcOf(dc);
+  return d && d->memory ? gdiOf(d->bitmap) : nullptr;
+}
+
+void setPixel(GdiObject& b, int x, int y, bool black) {
+  if (x < 0 || y < 0 || x >= b.width || y >= b.height) return;
+  b.black[static_cast<std::size_t>(y) * static_cast<std::size_t>(b.width) +
+          static_cast<std::size_t>(x)] = black;
+}
+
+}  // namespace
+}  // namespace sim::detail
+
+BOOL WINAPI PatBlt(HDC dc, int x, int y, int width, int height, DWORD rop) {
+  log("PatBlt", {H(dc), x, y, width, height, static_cast<intptr_t>(rop)});
+  M();
+  GdiObject* b = bitmapOf(dc);
+  if (!b || rop != WHITENESS) return FALSE;
+  for (int row = y; row < y + height; ++row) {
+    for (int column = x; column < x + width; ++column) setPixel(*b, column, row, false);
+  }
+  return TRUE;
+}
+
+BOOL WINAPI TextOutA(HDC dc, int x, int y, LPCSTR text, int count) {
+  log("TextOutA", {H(dc), x, y, count},
+      text && count > 0 ? std::string(text, static_cast<std::size_t>(count)) : "");
+  M();
+  GdiObject* b = bitmapOf(dc);
+  if (!b || count < 0 || (count && !text)) return FALSE;
+  const HGDIOBJ font = dcOf(dc)->font;
+  const int advance = fontCharWidth(font);
+  const int em = fontEm(font);
+  for (int i = 0; i < count; ++i) {
+    for (int column = 0; column + 1 < advance; ++column) {
+      for (int row = 0; row < em; ++row) setPixel(*b, x + i * advance + column, y + row, true);
+    }
+  }
+  return TRUE;
+}
+
+COLORREF WINAPI GetPixel(HDC dc, int x, int y) {
+  M();
+  GdiObject* b = bitmapOf(dc);
+  if (!b || x < 0 || y < 0 || x >= b->width || y >= b->height) return CLR_INVALID;
+  const bool black = b->black[static_cast<std::size_t>(y) * static_cast<std::size_t>(b->width) +
+                              static_cast<std::size_t>(x)];
+  return black ? RGB(0, 0, 0) : RGB(255, 255, 255);
+}
+
+BOOL WINAPI GetCharABCWidthsA(HDC dc, UINT first, UINT last, ABC* widths) {
+  log("GetCharABCWidthsA", {H(dc), first, last});
+  M();
+  DeviceContext* d = dcOf(dc);
+  if (!d || !widths || last < first) return FALSE;
+  const UINT advance = static_cast<UINT>(fontCharWidth(d->font));
+  for (UINT c = first; c <= last; ++c) widths[c - first] = ABC{0, advance, 0};
+  return TRUE;
+}
+
+std::optional<sim::Desktop::FontInfo> sim::Desktop::fontInfo(HFONT font) const {
+  M();
+  const GdiObject* o = gdiOf(font);
+  if (!o || o->type != GdiType::Font) return std::nullopt;
+  return FontInfo{fontEm(font), lineHeight(font), fontCharWidth(font),
+                  o->stock,     o->deleted,       logFontOf(font).lfFaceName};
 }

@@ -14,6 +14,8 @@
 //   than relying on a rule for it.
 // - The icon sizes (SM_CXICON, SM_CXSMICON) are 32 and 16 at 96 DPI and scale
 //   the same way: 40 and 20 at 120 DPI, 48 and 24 at 144, 64 and 32 at 192.
+// - A window moved onto a monitor of another DPI (sim/display.cpp) has the
+//   caption of that DPI; AdjustWindowRectExForDpi gives the frame at any DPI.
 // - SetWindowPos sends WM_MOVE with the new client origin and WM_SIZE with the
 //   new client size when they change, and activates the window unless told
 //   SWP_NOACTIVATE.
@@ -35,7 +37,9 @@ int menuHeight() { return scaleToSystemDpi(kMenuHeight96); }
 
 namespace {
 
-RECT insets(DWORD style, DWORD exStyle) {
+// The frame at a DPI: a per-monitor aware window's caption follows its own
+// DPI (AdjustWindowRectExForDpi), the others' the system DPI.
+RECT insets(DWORD style, DWORD exStyle, int dpi) {
   int frame = 0;
   if (style & WS_THICKFRAME) {
     frame = kSizingFrame;
@@ -48,13 +52,15 @@ RECT insets(DWORD style, DWORD exStyle) {
   if (exStyle & WS_EX_CLIENTEDGE) edge += kClientEdge;
   if (exStyle & WS_EX_STATICEDGE) edge += kStaticEdge;
   RECT r{frame + edge, frame + edge, frame + edge, frame + edge};
-  if ((style & WS_CAPTION) == WS_CAPTION) r.top += captionHeight();
+  if ((style & WS_CAPTION) == WS_CAPTION) r.top += MulDiv(kCaptionHeight96, dpi, 96);
   return r;
 }
 
+RECT insets(const Window& w) { return insets(w.style, w.exStyle, windowDpi(w)); }
+
 POINT clientOrigin(const Window& w) {
   const RECT s = screenRect(w);
-  const RECT in = insets(w.style, w.exStyle);
+  const RECT in = insets(w);
   return POINT{s.left + in.left, s.top + in.top};
 }
 
@@ -75,7 +81,7 @@ RECT screenRect(const Window& w) {
 }
 
 RECT clientArea(const Window& w) {
-  const RECT in = insets(w.style, w.exStyle);
+  const RECT in = insets(w);
   const LONG width = std::max<LONG>(0, (w.rect.right - w.rect.left) - in.left - in.right);
   const LONG height = std::max<LONG>(0, (w.rect.bottom - w.rect.top) - in.top - in.bottom);
   return RECT{0, 0, width, height};
@@ -176,7 +182,7 @@ bool setWindowPos(Window* w, HWND after, int x, int y, int cx, int cy, UINT flag
     if (!w->isChild()) activateNext(w);
   }
   if (old.left != r.left || old.top != r.top) {
-    const RECT c = insets(w->style, w->exStyle);
+    const RECT c = insets(*w);
     deliver(w, WM_MOVE, 0, MAKELPARAM(r.left + c.left, r.top + c.top));
   }
   if ((old.right - old.left) != (r.right - r.left) ||
@@ -249,9 +255,21 @@ BOOL WINAPI GetClientRect(HWND hwnd, LPRECT rect) {
 BOOL WINAPI AdjustWindowRectEx(LPRECT rect, DWORD style, BOOL menu, DWORD exStyle) {
   log("AdjustWindowRectEx", {static_cast<intptr_t>(style), menu, static_cast<intptr_t>(exStyle)});
   if (!rect) return FALSE;
-  const RECT in = insets(style, exStyle);
+  const RECT in = insets(style, exStyle, systemDpi());
   rect->left -= in.left;
   rect->top -= in.top + (menu ? menuHeight() : 0);
+  rect->right += in.right;
+  rect->bottom += in.bottom;
+  return TRUE;
+}
+
+BOOL WINAPI AdjustWindowRectExForDpi(LPRECT rect, DWORD style, BOOL menu, DWORD exStyle, UINT dpi) {
+  log("AdjustWindowRectExForDpi",
+      {static_cast<intptr_t>(style), menu, static_cast<intptr_t>(exStyle), dpi});
+  if (!rect) return FALSE;
+  const RECT in = insets(style, exStyle, static_cast<int>(dpi));
+  rect->left -= in.left;
+  rect->top -= in.top + (menu ? MulDiv(kMenuHeight96, static_cast<int>(dpi), 96) : 0);
   rect->right += in.right;
   rect->bottom += in.bottom;
   return TRUE;

@@ -108,6 +108,9 @@ struct Window {
   DWORD limit = 32767;
   HFONT font = nullptr;
   bool modified = false;
+  // ---- per-monitor DPI (sim/display.cpp)
+  // A top-level window's DPI since the last WM_DPICHANGED; 0 for the system DPI.
+  int dpi = 0;
 
   bool isChild() const { return (style & WS_CHILD) != 0; }
   bool alive() const { return !destroyed; }
@@ -162,6 +165,11 @@ struct GdiObject {
   bool stock = false;
   bool deleted = false;
   bool nullBrush = false;
+  // ---- a font the program made (sim/gdi.cpp): what it was made from
+  LOGFONTA logFont{};
+  // ---- a monochrome bitmap (sim/gdi.cpp): its size and which pixels are black
+  int width = 0, height = 0;
+  std::vector<bool> black = {};
 };
 
 struct DeviceContext {
@@ -177,6 +185,9 @@ struct DeviceContext {
   int bkMode = OPAQUE;
   bool released = false;
   PaintRecord* record = nullptr;  // where this DC's drawing is written down
+  // ---- a memory device context (sim/gdi.cpp) and the bitmap selected into it
+  bool memory = false;
+  HGDIOBJ bitmap = nullptr;
 };
 
 struct Icon {
@@ -491,6 +502,17 @@ std::string toAnsi(std::u16string_view text);
 void renderIfPromised(UINT format);
 // Tells the owner, when it is a window of the program, that its content is gone.
 void tellOwnerEmptied();
+
+// ---- per-monitor DPI (sim/display.cpp) and fonts (sim/gdi.cpp)
+inline constexpr std::uintptr_t kUser32Module = 0x7D000000;
+// The DPI of a window: its top-level window's since the last WM_DPICHANGED,
+// else the system DPI.
+int windowDpi(const Window& w);
+// What the program finds in user32.dll by name (null on Windows 7).
+FARPROC user32Export(const char* name);
+int fontEm(HGDIOBJ font);         // the character height (em) of a font, in pixels
+int fontCharWidth(HGDIOBJ font);  // the advance of each character
+LOGFONTA logFontOf(HGDIOBJ font);
 
 // message boxes
 int messageBox(MessageBoxInfo info);

@@ -9,8 +9,10 @@
 //   does not wrap. All go by the system timer's tick: a Sleep ends on the
 //   first tick at or after its time is up (so Sleep(10) lasts a whole tick
 //   when the tick is coarser), and the tick counts move a tick at a time.
-// - GetModuleHandleA(NULL) is the program's own module; other names fail with
-//   ERROR_MOD_NOT_FOUND.
+// - GetModuleHandleA(NULL) is the program's own module; "ntdll.dll" and
+//   "user32.dll" are the system's; other names fail with ERROR_MOD_NOT_FOUND.
+//   GetProcAddress finds user32's per-monitor DPI calls except on Windows 7
+//   (sim/display.cpp).
 // - MulDiv(a, b, c) is a * b / c worked out in 64 bits and rounded to the
 //   nearest integer, halves away from zero (2.5 gives 3, -2.5 gives -3); -1
 //   when c is 0 or the result does not fit in an int.
@@ -84,6 +86,7 @@ HMODULE WINAPI GetModuleHandleA(LPCSTR name) {
   M();
   if (!name) return reinterpret_cast<HMODULE>(kProgramModule);
   if (std::string_view(name) == "ntdll.dll") return reinterpret_cast<HMODULE>(kNtdllModule);
+  if (std::string_view(name) == "user32.dll") return reinterpret_cast<HMODULE>(kUser32Module);
   g->lastError = ERROR_MOD_NOT_FOUND;
   return nullptr;
 }
@@ -119,6 +122,9 @@ FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR name) {
   if (reinterpret_cast<std::uintptr_t>(module) == kNtdllModule && name &&
       std::string_view(name) == "wine_get_version" && m.options.wine) {
     return &WineGetVersion;
+  }
+  if (reinterpret_cast<std::uintptr_t>(module) == kUser32Module) {
+    if (FARPROC found = user32Export(name)) return found;
   }
   m.lastError = ERROR_PROC_NOT_FOUND;
   return nullptr;

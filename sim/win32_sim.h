@@ -1215,3 +1215,75 @@ SIZE_T WINAPI GlobalSize(HGLOBAL block);
 inline LPVOID GlobalLock(HANDLE block) { return GlobalLock(static_cast<HGLOBAL>(block)); }
 inline BOOL GlobalUnlock(HANDLE block) { return GlobalUnlock(static_cast<HGLOBAL>(block)); }
 inline SIZE_T GlobalSize(HANDLE block) { return GlobalSize(static_cast<HGLOBAL>(block)); }
+
+// ---------------------------------------------------------------------------
+// Per-monitor DPI and fonts the program makes (sim/display.cpp). The DPI calls
+// exist from Windows 10 on: a program finds them with GetProcAddress on
+// user32.dll, which finds nothing on a simulated Windows 7.
+
+#define WM_DPICHANGED 0x02E0
+#define WM_GETDPISCALEDSIZE 0x02E4
+#define USER_DEFAULT_SCREEN_DPI 96
+#define SPI_GETICONTITLELOGFONT 0x001F
+#define LF_FACESIZE 32
+#define DEFAULT_CHARSET 1
+#define GB2312_CHARSET 134
+#define FW_NORMAL 400
+
+struct LOGFONTA {
+  LONG lfHeight;
+  LONG lfWidth;
+  LONG lfEscapement;
+  LONG lfOrientation;
+  LONG lfWeight;
+  BYTE lfItalic;
+  BYTE lfUnderline;
+  BYTE lfStrikeOut;
+  BYTE lfCharSet;
+  BYTE lfOutPrecision;
+  BYTE lfClipPrecision;
+  BYTE lfQuality;
+  BYTE lfPitchAndFamily;
+  CHAR lfFaceName[LF_FACESIZE];
+};
+
+struct LOGFONTW {
+  LONG lfHeight;
+  LONG lfWidth;
+  LONG lfEscapement;
+  LONG lfOrientation;
+  LONG lfWeight;
+  BYTE lfItalic;
+  BYTE lfUnderline;
+  BYTE lfStrikeOut;
+  BYTE lfCharSet;
+  BYTE lfOutPrecision;
+  BYTE lfClipPrecision;
+  BYTE lfQuality;
+  BYTE lfPitchAndFamily;
+  WCHAR lfFaceName[LF_FACESIZE];
+};
+
+struct ABC {
+  int abcA;
+  UINT abcB;
+  int abcC;
+};
+
+#define WHITENESS 0x00FF0062
+
+HFONT WINAPI CreateFontIndirectA(const LOGFONTA* font);
+// A memory device context and a bitmap to draw a text on by itself.
+HDC WINAPI CreateCompatibleDC(HDC dc);
+BOOL WINAPI DeleteDC(HDC dc);
+HBITMAP WINAPI CreateCompatibleBitmap(HDC dc, int width, int height);
+BOOL WINAPI PatBlt(HDC dc, int x, int y, int width, int height, DWORD rop);
+BOOL WINAPI TextOutA(HDC dc, int x, int y, LPCSTR text, int count);
+COLORREF WINAPI GetPixel(HDC dc, int x, int y);
+BOOL WINAPI GetCharABCWidthsA(HDC dc, UINT first, UINT last, ABC* widths);
+int WINAPI GetObjectA(HGDIOBJ object, int size, LPVOID buffer);
+BOOL WINAPI GetTextExtentPoint32A(HDC dc, LPCSTR text, int count, SIZE* size);
+// Found through GetProcAddress(GetModuleHandleA("user32.dll"), name).
+UINT WINAPI GetDpiForWindow(HWND hwnd);
+BOOL WINAPI SystemParametersInfoForDpi(UINT action, UINT param, LPVOID data, UINT winIni, UINT dpi);
+BOOL WINAPI AdjustWindowRectExForDpi(LPRECT rect, DWORD style, BOOL menu, DWORD exStyle, UINT dpi);

@@ -21,6 +21,15 @@
 //                              first visible message box of the window's process
 //   acp                        prints the system's ANSI code page (GetACP)
 //   clipowner                  prints GetClipboardOwner() (0 for none)
+//   textink TEXT               draws TEXT alone, in the system's GUI font at
+//                              every height from its own down to 1 pixel,
+//                              button text on button face, and prints for
+//                              each the font's height and the pixels round
+//                              its ink, row after row ('#' ink, '.' face,
+//                              rows apart by '/')
+//   dpi                        prints the window's DPI awareness (0 unaware,
+//                              1 system, 2 per monitor; -1 when the system
+//                              cannot tell) and its DPI (GetDpiForWindow)
 //
 // Numbers may be decimal or 0x-hex. Texts are printed as hex so that any byte
 // (CR LF, code page 936) survives the trip to the test unchanged. Titles and
@@ -290,6 +299,80 @@ int Dump() {
 
 // The one window the action commands act on; with several copies running the
 // test names the process with --pid.
+// A user32 function of Windows 10, looked up so that the inspector runs
+// where it is missing.
+template <typename Function>
+Function User32(const char* name) {
+  FARPROC found = GetProcAddress(GetModuleHandleA("user32.dll"), name);
+  return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(found));
+}
+
+int AwarenessOf(HWND hwnd) {
+  using ContextOf = HANDLE(WINAPI*)(HWND);
+  using AwarenessOfContext = int(WINAPI*)(HANDLE);
+  auto context = User32<ContextOf>("GetWindowDpiAwarenessContext");
+  auto awareness = User32<AwarenessOfContext>("GetAwarenessFromDpiAwarenessContext");
+  return context && awareness ? awareness(context(hwnd)) : -1;
+}
+
+UINT DpiOf(HWND hwnd) {
+  auto dpi = User32<UINT(WINAPI*)(HWND)>("GetDpiForWindow");
+  return dpi ? dpi(hwnd) : 0;
+}
+
+// The size of the ink of a text drawn alone, wide enough, in the GUI font at
+// each height: what a key name looks like when nothing cuts it.
+int TextInk(const char* text) {
+  const int length = static_cast<int>(std::strlen(text));
+  LOGFONTA font{};
+  if (!GetObjectA(GetStockObject(DEFAULT_GUI_FONT), sizeof font, &font)) return 4;
+  const LONG sign = font.lfHeight < 0 ? -1 : 1;
+  HDC screen = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  const COLORREF face = GetSysColor(COLOR_BTNFACE);
+  for (LONG h = font.lfHeight * sign; h >= 1; --h) {
+    font.lfHeight = h * sign;
+    HFONT made = CreateFontIndirectA(&font);
+    HGDIOBJ previousFont = SelectObject(dc, made);
+    SIZE extent{};
+    GetTextExtentPoint32A(dc, text, length, &extent);
+    const int width = extent.cx + 8, height = extent.cy + 4;  // room for any overhang
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+    HGDIOBJ previousBitmap = SelectObject(dc, bitmap);
+    RECT all{0, 0, width, height};
+    HBRUSH brush = CreateSolidBrush(face);
+    FillRect(dc, &all, brush);
+    DeleteObject(brush);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+    TextOutA(dc, 4, 2, text, length);
+    int left = width, right = -1, top = height, bottom = -1;
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        if (GetPixel(dc, x, y) == face) continue;
+        if (x < left) left = x;
+        if (x > right) right = x;
+        if (y < top) top = y;
+        if (y > bottom) bottom = y;
+      }
+    }
+    // Its pixels in the box round its ink, row after row: '#' ink, '.' face.
+    std::string mask;
+    for (int y = top; y <= bottom; ++y) {
+      if (y > top) mask += '/';
+      for (int x = left; x <= right; ++x) mask += GetPixel(dc, x, y) == face ? '.' : '#';
+    }
+    std::fprintf(g_out, "%ld %s\n", static_cast<long>(h), mask.c_str());
+    SelectObject(dc, previousBitmap);
+    SelectObject(dc, previousFont);
+    DeleteObject(bitmap);
+    DeleteObject(made);
+  }
+  DeleteDC(dc);
+  ReleaseDC(nullptr, screen);
+  return 0;
+}
+
 HWND TheWindow() {
   Found found = FindAll();
   if (found.mains.empty()) {
@@ -373,7 +456,13 @@ int Run(int argc, char** argv) {
     return 0;
   }
 
+  if (command == "textink" && args == 1) return TextInk(arg[0]);
   HWND main = nullptr;
+  if (command == "dpi" && args == 0) {
+    if (!(main = TheWindow())) return 3;
+    std::fprintf(g_out, "%d %u\n", AwarenessOf(main), DpiOf(main));
+    return 0;
+  }
   if (command == "close" && args == 0) {
     if (!(main = TheWindow())) return 3;
     return PostMessageA(main, WM_CLOSE, 0, 0) ? 0 : 4;
