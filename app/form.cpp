@@ -270,6 +270,14 @@ void PaintMainWindow(HWND hwnd) {
 // down the label, beside other boxes and past its end. So each line is drawn by
 // itself at the place it has with 12-pixel lines, scaled like every other place
 // of the form: a key name at the top of its box, whatever the font.
+// The text's advance in the font; false when it cannot be measured.
+bool TextExtent(HDC dc, HFONT font, const char* text, int length, SIZE* extent) {
+  HGDIOBJ selected = SelectObject(dc, font);
+  const bool measured = GetTextExtentPoint32A(dc, text, length, extent) != FALSE;
+  SelectObject(dc, selected);
+  return measured;
+}
+
 // Whether the text, drawn in the font, reaches no further than the width. Its
 // advance says so when it is no wider; else the ink decides, found by drawing
 // the text alone on a bitmap of its own: a font need not say where its glyphs
@@ -278,10 +286,7 @@ void PaintMainWindow(HWND hwnd) {
 // whose ink fits its 18-pixel label is drawn as it is.
 bool Fits(HDC dc, HFONT font, const char* text, int length, int width) {
   SIZE extent{};
-  HGDIOBJ selected = SelectObject(dc, font);
-  const bool measured = GetTextExtentPoint32A(dc, text, length, &extent);
-  SelectObject(dc, selected);
-  if (!measured || extent.cx <= width) return true;
+  if (!TextExtent(dc, font, text, length, &extent) || extent.cx <= width) return true;
   HDC memory = CreateCompatibleDC(dc);
   // Of the display's colours, so that the glyphs' smoothed edges, which
   // count as ink on the screen, are drawn as there.
@@ -341,10 +346,7 @@ int NameReach(const ControlDescription& label, const Scale& scale) {
 // Whether the text drawn in the font is wider than the width.
 bool Wider(HDC dc, HFONT font, const char* text, int length, int width) {
   SIZE extent{};
-  HGDIOBJ selected = SelectObject(dc, font);
-  const bool measured = GetTextExtentPoint32A(dc, text, length, &extent);
-  SelectObject(dc, selected);
-  return measured && extent.cx > width;
+  return TextExtent(dc, font, text, length, &extent) && extent.cx > width;
 }
 
 // Draws a label's names, each line at its place: `area` is the label's client
