@@ -223,14 +223,21 @@ RECT effectiveClip(const DeviceContext& d) {
   return d.hasClipRegion ? intersect(d.paintClip, d.clipRegion) : d.paintClip;
 }
 
-HDC newDc(HWND hwnd, RECT clip, PaintRecord* record) {
-  Machine& m = *g;
+// A device context as every one starts: the system font, a white brush, a
+// black pen.
+DeviceContext freshDc() {
   DeviceContext d;
-  d.hwnd = hwnd;
-  d.paintClip = clip;
   d.font = stockObject(SYSTEM_FONT);
   d.brush = stockObject(WHITE_BRUSH);
   d.pen = stockObject(BLACK_PEN);
+  return d;
+}
+
+HDC newDc(HWND hwnd, RECT clip, PaintRecord* record) {
+  Machine& m = *g;
+  DeviceContext d = freshDc();
+  d.hwnd = hwnd;
+  d.paintClip = clip;
   d.record = record;
   m.dcs.push_back(d);
   return dcHandle(m.dcs.size() - 1);
@@ -706,14 +713,11 @@ HDC WINAPI CreateCompatibleDC(HDC dc) {
   one.black.assign(1, false);
   g->gdi.push_back(one);
   const HGDIOBJ bitmap = gdiHandle(g->gdi.size() - 1);
-  DeviceContext d;
+  DeviceContext d = freshDc();
   d.memory = true;
   d.bitmap = bitmap;
-  d.font = stockObject(SYSTEM_FONT);
-  d.brush = stockObject(WHITE_BRUSH);
-  d.pen = stockObject(BLACK_PEN);
   g->dcs.push_back(d);
-  return reinterpret_cast<HDC>(kDcBase + (g->dcs.size() - 1) * 4);
+  return dcHandle(g->dcs.size() - 1);
 }
 
 BOOL WINAPI DeleteDC(HDC dc) {
