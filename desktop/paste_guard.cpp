@@ -91,10 +91,10 @@ bool PasteState::CloseOverdue(HWND owner) {
 }
 
 bool PasteState::OfferText(HWND owner, HWND target, TextCopy text) {
-  Target made{target, ProcessOf(target), 0};
+  Target made{target, 0, 0};
   GUITHREADINFO thread{};
   thread.cbSize = sizeof thread;
-  if (const DWORD id = target ? GetWindowThreadProcessId(target, nullptr) : 0;
+  if (const DWORD id = target ? GetWindowThreadProcessId(target, &made.process) : 0;
       id && GetGUIThreadInfo(id, &thread)) {
     made.focusProcess = ProcessOf(thread.hwndFocus);
   }

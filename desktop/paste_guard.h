@@ -172,7 +172,7 @@ class PasteState {
     // process's frame (as Windows shows some of its apps) has the focus there
     // and reads through windows of its own.
     DWORD focusProcess = 0;
-    bool Asks(HWND opener, DWORD process) const;
+    bool Asks(HWND opener, DWORD asker) const;
   };
   Target target_;
   bool offered_ = false;
