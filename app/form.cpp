@@ -122,7 +122,6 @@ class Scale {
   explicit Scale(int dpi) : dpi_(dpi) {}
   int operator()(int pixelsAt96) const { return MulDiv(pixelsAt96, dpi_, kFormDpi); }
   bool isFormDpi() const { return dpi_ == kFormDpi; }
-  int dpi() const { return dpi_; }
 
  private:
   int dpi_;
@@ -207,6 +206,15 @@ SIZE OuterSize(const WindowDescription& window, int dpi) {
   RECT outer{0, 0, scale(window.clientWidth), scale(window.clientHeight)};
   AdjustWindowRectForDpi(&outer, kMainStyle, 0, dpi);
   return SIZE{outer.right - outer.left, outer.bottom - outer.top};
+}
+
+// The window's outer rectangle at a DPI, centred on the primary screen; the
+// division truncates toward zero.
+RECT CentredPlace(const WindowDescription& window, int dpi) {
+  const SIZE size = OuterSize(window, dpi);
+  const int x = (GetSystemMetrics(SM_CXSCREEN) - size.cx) / 2;
+  const int y = (GetSystemMetrics(SM_CYSCREEN) - size.cy) / 2;
+  return RECT{x, y, x + size.cx, y + size.cy};
 }
 
 // A GDI object made for one paint, deleted when the paint's scope ends.
@@ -698,12 +706,10 @@ HWND BuildMainWindow(const FormDescription& form) {
   // Laid out for the system DPI, on the primary screen, where it is made.
   g_fonts = WindowFonts{};
   int dpi = SystemDpi();
-  SIZE size = OuterSize(form.window, dpi);
-  // Centred on the primary screen; the division truncates toward zero.
-  int x = (GetSystemMetrics(SM_CXSCREEN) - size.cx) / 2;
-  int y = (GetSystemMetrics(SM_CYSCREEN) - size.cy) / 2;
-  HWND main = CreateWindowExA(0, kMainClass, form.window.title, kMainStyle, x, y, size.cx, size.cy,
-                              nullptr, nullptr, instance, nullptr);
+  RECT place = CentredPlace(form.window, dpi);
+  HWND main = CreateWindowExA(0, kMainClass, form.window.title, kMainStyle, place.left, place.top,
+                              place.right - place.left, place.bottom - place.top, nullptr, nullptr,
+                              instance, nullptr);
   if (!main) {
     UnloadForm(form.number);
     return nullptr;
@@ -714,9 +720,7 @@ HWND BuildMainWindow(const FormDescription& form) {
   // since the user signed in), the window is laid out for the monitor's.
   if (const int monitorDpi = WindowDpi(main); monitorDpi != dpi) {
     dpi = monitorDpi;
-    size = OuterSize(form.window, dpi);
-    x = (GetSystemMetrics(SM_CXSCREEN) - size.cx) / 2;
-    y = (GetSystemMetrics(SM_CYSCREEN) - size.cy) / 2;
+    place = CentredPlace(form.window, dpi);
   }
   g_fonts.dpi = dpi;
   const Scale scale(dpi);
@@ -724,9 +728,10 @@ HWND BuildMainWindow(const FormDescription& form) {
 
   RECT outer{};
   GetWindowRect(main, &outer);
-  if (outer.left != x || outer.top != y || outer.right - outer.left != size.cx ||
-      outer.bottom - outer.top != size.cy) {
-    MoveWindow(main, x, y, size.cx, size.cy, TRUE);
+  if (outer.left != place.left || outer.top != place.top || outer.right != place.right ||
+      outer.bottom != place.bottom) {
+    MoveWindow(main, place.left, place.top, place.right - place.left, place.bottom - place.top,
+               TRUE);
   }
   // The icons are loaded at the sizes the system uses at its DPI (32 and 16 at
   // 96 DPI, 48 and 24 at 144), each drawn for its size in the icon resource;
