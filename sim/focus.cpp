@@ -269,9 +269,7 @@ BOOL WINAPI GetGUIThreadInfo(DWORD threadId, PGUITHREADINFO info) {
   } else {
     process = threadId - 1;  // one thread a process
   }
-  bool known = process == kProgramProcess;
-  for (const auto& w : m.windows) known = known || (!w->destroyed && w->process == process);
-  if (!known) {
+  if (!integrityOf(process)) {
     m.lastError = ERROR_INVALID_PARAMETER;
     return FALSE;
   }

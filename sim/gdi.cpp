@@ -36,9 +36,8 @@
 //   the code page (GB2312_CHARSET under 936).
 // - Every character of the GUI font and of a font made from it has the same
 //   advance, MulDiv(em, Options::guiFontCharWidth96, 11) (5 when 0): what
-//   GetTextExtentPoint32A measures; its glyph fills it (GetCharABCWidthsA:
-//   A and C 0, B the advance) but inks all of it except its last column, as
-//   Wine's bitmap strikes do. Other fonts' characters are 7 wide.
+//   GetTextExtentPoint32A measures; its glyph inks all of it except its last
+//   column, as Wine's bitmap strikes do. Other fonts' characters are 7 wide.
 // - A memory device context (CreateCompatibleDC) holds a 1 x 1 bitmap of its
 //   own until another is selected; CreateCompatibleBitmap makes one of a
 //   size. Their pixels are black or white: PatBlt with WHITENESS clears one,
@@ -750,10 +749,15 @@ GdiObject* bitmapOf(HDC dc) {
   return d && d->memory ? gdiOf(d->bitmap) : nullptr;
 }
 
+// Where a pixel of the bitmap is kept; nothing outside it.
+std::optional<std::size_t> pixelAt(const GdiObject& b, int x, int y) {
+  if (x < 0 || y < 0 || x >= b.width || y >= b.height) return std::nullopt;
+  return static_cast<std::size_t>(y) * static_cast<std::size_t>(b.width) +
+         static_cast<std::size_t>(x);
+}
+
 void setPixel(GdiObject& b, int x, int y, bool black) {
-  if (x < 0 || y < 0 || x >= b.width || y >= b.height) return;
-  b.black[static_cast<std::size_t>(y) * static_cast<std::size_t>(b.width) +
-          static_cast<std::size_t>(x)] = black;
+  if (const auto at = pixelAt(b, x, y)) b.black[*at] = black;
 }
 
 }  // namespace
@@ -789,21 +793,10 @@ BOOL WINAPI TextOutA(HDC dc, int x, int y, LPCSTR text, int count) {
 
 COLORREF WINAPI GetPixel(HDC dc, int x, int y) {
   M();
-  GdiObject* b = bitmapOf(dc);
-  if (!b || x < 0 || y < 0 || x >= b->width || y >= b->height) return CLR_INVALID;
-  const bool black = b->black[static_cast<std::size_t>(y) * static_cast<std::size_t>(b->width) +
-                              static_cast<std::size_t>(x)];
-  return black ? RGB(0, 0, 0) : RGB(255, 255, 255);
-}
-
-BOOL WINAPI GetCharABCWidthsA(HDC dc, UINT first, UINT last, ABC* widths) {
-  log("GetCharABCWidthsA", {H(dc), first, last});
-  M();
-  DeviceContext* d = dcOf(dc);
-  if (!d || !widths || last < first) return FALSE;
-  const UINT advance = static_cast<UINT>(fontCharWidth(d->font));
-  for (UINT c = first; c <= last; ++c) widths[c - first] = ABC{0, advance, 0};
-  return TRUE;
+  const GdiObject* b = bitmapOf(dc);
+  const auto at = b ? pixelAt(*b, x, y) : std::nullopt;
+  if (!at) return CLR_INVALID;
+  return b->black[*at] ? RGB(0, 0, 0) : RGB(255, 255, 255);
 }
 
 std::optional<sim::Desktop::FontInfo> sim::Desktop::fontInfo(HFONT font) const {

@@ -252,27 +252,32 @@ BOOL WINAPI GetClientRect(HWND hwnd, LPRECT rect) {
   return rectOf(hwnd, rect, &clientArea);
 }
 
-BOOL WINAPI AdjustWindowRectEx(LPRECT rect, DWORD style, BOOL menu, DWORD exStyle) {
-  log("AdjustWindowRectEx", {static_cast<intptr_t>(style), menu, static_cast<intptr_t>(exStyle)});
+namespace sim::detail {
+namespace {
+
+// A client rectangle widened by the frame, the caption and the menu at a DPI.
+BOOL adjustRect(LPRECT rect, DWORD style, BOOL menu, DWORD exStyle, int dpi) {
   if (!rect) return FALSE;
-  const RECT in = insets(style, exStyle, systemDpi());
+  const RECT in = insets(style, exStyle, dpi);
   rect->left -= in.left;
-  rect->top -= in.top + (menu ? menuHeight() : 0);
+  rect->top -= in.top + (menu ? MulDiv(kMenuHeight96, dpi, 96) : 0);
   rect->right += in.right;
   rect->bottom += in.bottom;
   return TRUE;
 }
 
+}  // namespace
+}  // namespace sim::detail
+
+BOOL WINAPI AdjustWindowRectEx(LPRECT rect, DWORD style, BOOL menu, DWORD exStyle) {
+  log("AdjustWindowRectEx", {static_cast<intptr_t>(style), menu, static_cast<intptr_t>(exStyle)});
+  return adjustRect(rect, style, menu, exStyle, systemDpi());
+}
+
 BOOL WINAPI AdjustWindowRectExForDpi(LPRECT rect, DWORD style, BOOL menu, DWORD exStyle, UINT dpi) {
   log("AdjustWindowRectExForDpi",
       {static_cast<intptr_t>(style), menu, static_cast<intptr_t>(exStyle), dpi});
-  if (!rect) return FALSE;
-  const RECT in = insets(style, exStyle, static_cast<int>(dpi));
-  rect->left -= in.left;
-  rect->top -= in.top + (menu ? MulDiv(kMenuHeight96, static_cast<int>(dpi), 96) : 0);
-  rect->right += in.right;
-  rect->bottom += in.bottom;
-  return TRUE;
+  return adjustRect(rect, style, menu, exStyle, static_cast<int>(dpi));
 }
 
 BOOL WINAPI AdjustWindowRect(LPRECT rect, DWORD style, BOOL menu) {

@@ -671,12 +671,10 @@ DWORD WINAPI MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL 
 
 HKL WINAPI GetKeyboardLayout(DWORD threadId) {
   log("GetKeyboardLayout", {static_cast<intptr_t>(threadId)});
-  const Machine& m = M();
+  M();
   // 0 is the calling thread; each process has one thread, its id one more.
   const DWORD process = threadId == 0 ? kProgramProcess : threadId - 1;
-  bool known = process == kProgramProcess;
-  for (const auto& w : m.windows) known = known || w->process == process;
-  if (!known) return nullptr;
+  if (!integrityOf(process)) return nullptr;
   return handleOf(layoutOfProcess(process));
 }
 

@@ -508,6 +508,9 @@ inline constexpr std::uintptr_t kUser32Module = 0x7D000000;
 // The DPI of a window: its top-level window's since the last WM_DPICHANGED,
 // else the system DPI.
 int windowDpi(const Window& w);
+// A process's integrity level: the program's is medium; another program's is
+// that of its windows. Nothing for a process that has never had a window.
+std::optional<DWORD> integrityOf(DWORD process);
 // What the program finds in user32.dll by name (null on Windows 7).
 FARPROC user32Export(const char* name);
 int fontEm(HGDIOBJ font);         // the character height (em) of a font, in pixels

@@ -49,6 +49,14 @@ void log(const char* fn, std::initializer_list<intptr_t> args, std::string_view 
   if (m.logging) m.calls.push_back(Call{fn, std::vector<intptr_t>(args), std::string(text)});
 }
 
+std::optional<DWORD> integrityOf(DWORD process) {
+  if (process == kProgramProcess) return SECURITY_MANDATORY_MEDIUM_RID;
+  for (const auto& w : g->windows) {
+    if (w->process == process) return w->integrity;
+  }
+  return std::nullopt;
+}
+
 }  // namespace sim::detail
 
 using namespace sim::detail;
@@ -94,16 +102,6 @@ HMODULE WINAPI GetModuleHandleA(LPCSTR name) {
 namespace {
 
 INT_PTR WINAPI WineGetVersion() { return 0; }
-
-// A process's integrity level: the program's is medium; another program's is
-// that of its windows.
-std::optional<DWORD> integrityOf(DWORD process) {
-  if (process == kProgramProcess) return SECURITY_MANDATORY_MEDIUM_RID;
-  for (const auto& w : g->windows) {
-    if (w->process == process) return w->integrity;
-  }
-  return std::nullopt;
-}
 
 // A mandatory label SID, S-1-16-<level>: revision, count, authority, level.
 struct LabelSid {

@@ -1230,7 +1230,9 @@ inline SIZE_T GlobalSize(HANDLE block) { return GlobalSize(static_cast<HGLOBAL>(
 #define GB2312_CHARSET 134
 #define FW_NORMAL 400
 
-struct LOGFONTA {
+// The same font description with the face name in either character set.
+template <typename Char>
+struct LogFont {
   LONG lfHeight;
   LONG lfWidth;
   LONG lfEscapement;
@@ -1244,31 +1246,10 @@ struct LOGFONTA {
   BYTE lfClipPrecision;
   BYTE lfQuality;
   BYTE lfPitchAndFamily;
-  CHAR lfFaceName[LF_FACESIZE];
+  Char lfFaceName[LF_FACESIZE];
 };
-
-struct LOGFONTW {
-  LONG lfHeight;
-  LONG lfWidth;
-  LONG lfEscapement;
-  LONG lfOrientation;
-  LONG lfWeight;
-  BYTE lfItalic;
-  BYTE lfUnderline;
-  BYTE lfStrikeOut;
-  BYTE lfCharSet;
-  BYTE lfOutPrecision;
-  BYTE lfClipPrecision;
-  BYTE lfQuality;
-  BYTE lfPitchAndFamily;
-  WCHAR lfFaceName[LF_FACESIZE];
-};
-
-struct ABC {
-  int abcA;
-  UINT abcB;
-  int abcC;
-};
+using LOGFONTA = LogFont<CHAR>;
+using LOGFONTW = LogFont<WCHAR>;
 
 #define WHITENESS 0x00FF0062
 
@@ -1280,7 +1261,6 @@ HBITMAP WINAPI CreateCompatibleBitmap(HDC dc, int width, int height);
 BOOL WINAPI PatBlt(HDC dc, int x, int y, int width, int height, DWORD rop);
 BOOL WINAPI TextOutA(HDC dc, int x, int y, LPCSTR text, int count);
 COLORREF WINAPI GetPixel(HDC dc, int x, int y);
-BOOL WINAPI GetCharABCWidthsA(HDC dc, UINT first, UINT last, ABC* widths);
 int WINAPI GetObjectA(HGDIOBJ object, int size, LPVOID buffer);
 BOOL WINAPI GetTextExtentPoint32A(HDC dc, LPCSTR text, int count, SIZE* size);
 // Found through GetProcAddress(GetModuleHandleA("user32.dll"), name).
