@@ -4,9 +4,9 @@ Each scale has a Wine prefix of this test's own with that LogPixels (96, 120,
 144, 192), made once under build/e2e and kept. Read from outside: the client
 area and every control's rectangle; from a screenshot (build/e2e/scale-DPI.png):
 each key name at the top of its box's row (the rows of its pixels against the
-box's rectangle), every box white inside the window, each key name whole beside its box (its pixel
-columns end before the label's edge, one run of columns a character); with the
-mouse: the last box of each column takes the focus. And the DPI awareness the
+box's rectangle), every box white inside the window, each key name whole
+beside its box (its ink ends before its box and is the name drawn alone, wide
+enough); with the mouse: the last box of each column takes the focus. And the DPI awareness the
 exe declares in its manifest, read from the exe, is what Wine gives its window.
 test_gui_font.py runs the same on systems with other GUI fonts."""
 

@@ -297,8 +297,6 @@ int Dump() {
   return 0;
 }
 
-// The one window the action commands act on; with several copies running the
-// test names the process with --pid.
 // A user32 function of Windows 10, looked up so that the inspector runs
 // where it is missing.
 template <typename Function>
@@ -373,6 +371,8 @@ int TextInk(const char* text) {
   return 0;
 }
 
+// The one window the action commands act on; with several copies running the
+// test names the process with --pid.
 HWND TheWindow() {
   Found found = FindAll();
   if (found.mains.empty()) {
